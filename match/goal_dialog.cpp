@@ -1,0 +1,59 @@
+#include "match/goal_dialog.h"
+
+#include "platform/platform.h"
+#include "platform/screens.h"
+#include "screens/game.h"
+#include "screens/look.h"
+
+namespace match {
+
+using namespace platform;
+
+GoalDialog::GoalDialog(Game& game) : Form("Form2"), game_(game) {
+    left = 1890;
+    top = 2160;
+    width = 7665;
+    height = 1245;
+    backColor = rgb(0, 0, 0);  // the menu-text colour of the standard scheme
+}
+
+void GoalDialog::design() {
+    Control& icon = add(pictureBox("Picture1", 210, 195, 1185, 915, look::kIcon));
+    icon.transparent = false;
+    icon.backColor = rgb(0, 0, 0);
+    icon.focusable = true;
+    icon.onKeyDown = [this](int code) {
+        if (code != vk::Space) return;
+        hide();
+        close();
+    };
+    add(label("Label1", 0, 15, 7680, 1215, "GOAL !!", rgb(255, 0, 0), {look::kWestwood, 48, false, false},
+              Align::Center));
+    add(label("Label2", 1935, 870, 3750, 330, "PRESS SPACE", rgb(255, 0, 0), {look::kNewsGothic, 15.75f, true, true},
+              Align::Center));
+}
+
+void GoalDialog::open() {
+    if (loaded())
+        opening();
+    else
+        load();
+    show();
+}
+
+void GoalDialog::opening() {
+    match::MatchScreen& m = game_.form1;
+    m.serve();
+    m.malletsHome();
+    m.running = Value::boolean(true);
+    m.showScores();
+    m.x = 0;
+    m.y = 0;
+    m.lel = m.ler = m.teh = m.tah = true;
+    m.run = false;
+    m.LELR = m.LERR = m.TEHR = m.TAHR = true;
+    m.RUNR = false;
+    show();
+}
+
+}  // namespace match

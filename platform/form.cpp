@@ -1,0 +1,104 @@
+#include "platform/form.h"
+
+#include "platform/platform.h"
+#include "platform/screens.h"
+
+namespace platform {
+
+Form::Form(std::string name) : name_(std::move(name)) {}
+
+Control& Form::add(Control c) {
+    c.form = this;
+    controls_.push_back(std::make_unique<Control>(std::move(c)));
+    return *controls_.back();
+}
+
+void Form::load() {
+    if (loaded_) return;
+    controls_.clear();
+    design();
+    for (auto& c : controls_)
+        if (c->kind == Kind::Timer && c->Enabled) c->setEnabled(true);
+    focused = nullptr;
+    for (auto& c : controls_)
+        if (c->focusable) { focused = c.get(); break; }
+    loaded_ = true;
+    visible_ = false;
+    Screens::get().loaded(this);
+    sceneChanged = true;
+    onLoad();
+}
+
+void Form::show() {
+    load();
+    if (!loaded_) return;  // its load handler closed it again
+    visible_ = true;
+    Screens::get().toFront(this);
+    sceneChanged = true;
+}
+
+void Form::hide() {
+    visible_ = false;
+    sceneChanged = true;
+}
+
+void Form::close() {
+    if (!loaded_) return;
+    onUnload();
+    if (!loaded_) return;
+    loaded_ = false;
+    visible_ = false;
+    focused = nullptr;
+    Screens::get().closed(this, std::move(controls_));
+    controls_.clear();
+    sceneChanged = true;
+}
+
+Control* Form::find(const std::string& n) const {
+    for (auto& c : controls_)
+        if (c->name == n) return c.get();
+    return nullptr;
+}
+
+bool Form::hasDesignControl(const std::string& n) {
+    if (designNames_.empty()) {
+        if (loaded_) {
+            for (auto& c : controls_) designNames_.insert(c->name);
+        } else {
+            // Run the design once on the side to learn the names; nothing is shown or kept.
+            design();
+            for (auto& c : controls_) designNames_.insert(c->name);
+            controls_.clear();
+        }
+    }
+    return designNames_.count(n) > 0;
+}
+
+void Form::bind(const std::string& n, double* v) {
+    vars_[n] = {[v] { return Value::number(*v); },
+                [v](const Value& x) { *v = x.toNumber(); return x.kind() != Value::Kind::Text; }};
+}
+
+void Form::bind(const std::string& n, bool* v) {
+    vars_[n] = {[v] { return Value::boolean(*v); },
+                [v](const Value& x) { *v = x.isTrue(); return x.kind() != Value::Kind::Text; }};
+}
+
+void Form::bind(const std::string& n, std::int16_t* v) {
+    vars_[n] = {[v] { return Value::boolean(*v != 0); },
+                [v](const Value& x) {
+                    *v = std::int16_t(x.toNumber());
+                    return x.kind() != Value::Kind::Text;
+                }};
+}
+
+void Form::bind(const std::string& n, Value* v) {
+    vars_[n] = {[v] { return *v; }, [v](const Value& x) { *v = x; return true; }};
+}
+
+void Form::bind(const std::string& n, std::string* v) {
+    vars_[n] = {[v] { return Value::text(*v); },
+                [v](const Value& x) { *v = x.toText(); return x.kind() == Value::Kind::Text; }};
+}
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+// The start menu Form4: levels, names and ages, HELP, NEXT, EXIT, and the bouncing disc.
+#include <cstdint>
+
+#include "platform/form.h"
+
+class Game;
+
+namespace screens {
+
+class StartMenu : public platform::Form {
+public:
+    explicit StartMenu(Game& game);
+    void sbmov();  // the disc loop
+
+    platform::Value spy, spx;
+    double sp = 0;
+    bool bounce = false;
+    std::int16_t halt = 0;
+
+private:
+    void design() override;
+    void onLoad() override;
+    void onUnload() override { bounce = false; }
+    void chooseLevel(int level);
+    void next();
+    void help();
+    Game& game_;
+};
+
+}  // namespace screens
