@@ -1,5 +1,8 @@
 #pragma once
 // The game's pictures (files in the program folder), font faces and shared colours.
+#include <string>
+#include <vector>
+
 #include "platform/value.h"
 
 namespace look {
@@ -28,6 +31,15 @@ inline constexpr const char* kOneStroke = "One Stroke Script LET";
 inline constexpr const char* kShortHand = "Short Hand";
 inline constexpr const char* kNewsGothic = "News Gothic MT";
 inline constexpr const char* kMsSansSerif = "MS Sans Serif";
+
+inline std::vector<std::string> pictures() {
+    return {kBackground, kRink, kPuck, kMalletLeft, kMalletRight, kEmblem, kIcon, kPointer,
+            kIntro, kMenuExit, kMenuHelp, kMenuNext, kResultsMenu, kResultsExit, kResultsPlay};
+}
+
+inline std::vector<std::string> faces() {
+    return {kWestwood, kLucida, kPump, kParkAvenue, kOneStroke, kShortHand, kNewsGothic, kMsSansSerif};
+}
 
 // Shown around the pictures where a display is larger than a screen's canvas.
 inline constexpr platform::Color kBackColor = platform::rgb(16, 32, 96);

@@ -1,0 +1,23 @@
+// blixo-blaxo: the game in its full-screen window.
+#include <cstdio>
+
+#include "platform/sdl/sdl_backend.h"
+#include "screens/game.h"
+#include "screens/look.h"
+
+int main() {
+    try {
+        platform::sdl::SdlBackend window("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon);
+        platform::setBackend(&window);
+        Game game;
+        try {
+            game.start();
+            window.runIdle();
+        } catch (const platform::ProgramEnd&) {
+        }
+    } catch (const platform::sdl::Fatal& e) {
+        std::fprintf(stderr, "blixo-blaxo: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

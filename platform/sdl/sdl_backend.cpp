@@ -1,0 +1,181 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/screens.h"
+#include "platform/sdl/folder.h"
+#include "platform/sdl/sound.h"
+#include "platform/sdl/view.h"
+#include "platform/sdl/viewer.h"
+
+namespace platform::sdl {
+
+namespace {
+
+// The game's virtual-key code of a key, or -1 for keys the game never names.
+int keyCode(const SDL_Keysym& k) {
+    SDL_Keycode s = k.sym;
+    if (s >= SDLK_a && s <= SDLK_z) return 'A' + (s - SDLK_a);
+    if (s >= SDLK_0 && s <= SDLK_9) return '0' + (s - SDLK_0);
+    bool numLock = (k.mod & KMOD_NUM) != 0;
+    switch (s) {
+    case SDLK_BACKSPACE: return vk::Back;
+    case SDLK_TAB: return vk::Tab;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return vk::Return;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return vk::Shift;
+    case SDLK_LCTRL: case SDLK_RCTRL: return vk::Control;
+    case SDLK_LALT: case SDLK_RALT: return vk::Menu;
+    case SDLK_ESCAPE: return vk::Escape;
+    case SDLK_SPACE: return vk::Space;
+    case SDLK_PAGEUP: return vk::PageUp;
+    case SDLK_PAGEDOWN: return vk::PageDown;
+    case SDLK_END: return vk::End;
+    case SDLK_HOME: return vk::Home;
+    case SDLK_LEFT: return vk::Left;
+    case SDLK_UP: return vk::Up;
+    case SDLK_RIGHT: return vk::Right;
+    case SDLK_DOWN: return vk::Down;
+    case SDLK_DELETE: return vk::Delete;
+    default: break;
+    }
+    // The keypad's arrows when it is not in number mode.
+    if (!numLock) {
+        switch (s) {
+        case SDLK_KP_8: return vk::Up;
+        case SDLK_KP_2: return vk::Down;
+        case SDLK_KP_6: return vk::Right;
+        case SDLK_KP_4: return vk::Left;
+        case SDLK_KP_1: return vk::End;
+        case SDLK_KP_7: return vk::Home;
+        case SDLK_KP_9: return vk::PageUp;
+        case SDLK_KP_3: return vk::PageDown;
+        default: break;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend(const std::string& title, const std::vector<std::string>& pictures,
+                       const std::vector<std::string>& faces, const std::string& icon) {
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(0) != 0) throw Fatal(std::string("cannot start SDL: ") + SDL_GetError());
+    folder_ = findProgramFolder(pictures.empty() ? "help.txt" : pictures.front());
+    view_ = std::make_unique<View>(title, folder_, pictures, faces, icon);
+    sound_ = std::make_unique<Sound>(folder_, "default.wav");
+}
+
+SdlBackend::~SdlBackend() {
+    sound_.reset();
+    view_.reset();
+    SDL_Quit();
+}
+
+std::int64_t SdlBackend::now() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count() * kUnitsPerMs / 1000;
+}
+
+int SdlBackend::clockSecond() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return std::min(local.tm_sec, 59);
+}
+
+void SdlBackend::playCue(const std::string& name) { sound_->play(name); }
+
+void SdlBackend::startHelpViewer(const std::string& file) {
+    if (!startViewer(file))
+        std::fprintf(stderr, "blixo-blaxo: no text viewer could be started for %s (install xdg-utils or xterm)\n",
+                     file.c_str());
+}
+
+void SdlBackend::handle(const void* raw) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+    auto& screens = Screens::get();
+    switch (e.type) {
+    case SDL_QUIT: endProgram();
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        int code = keyCode(e.key.keysym);
+        if (code < 0) break;
+        // A held key's repeats arrive as further presses, never as releases.
+        if (e.type == SDL_KEYDOWN)
+            screens.keyDown(code);
+        else
+            screens.keyUp(code);
+        break;
+    }
+    case SDL_TEXTINPUT: screens.typeText(e.text.text); break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT)
+            screens.click(screens.controlAt(float(e.button.x) * 15, float(e.button.y) * 15));
+        break;
+    case SDL_MOUSEMOTION: view_->pointerAt(e.motion.x, e.motion.y); break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            sceneChanged = true;
+        break;
+    default: break;
+    }
+}
+
+bool SdlBackend::tickTimers() { return Screens::get().tickDueTimer(now()); }
+
+void SdlBackend::afterEvents() {
+    while (tickTimers()) {
+    }
+    view_->refreshTextInput();
+    if (sceneChanged) {
+        sceneChanged = false;
+        view_->draw();
+        int x, y;
+        SDL_GetMouseState(&x, &y);
+        view_->pointerAt(x, y);
+    }
+}
+
+void SdlBackend::giveWay() {
+    // Pass moments follow one another by the pass period; after a stall the schedule restarts.
+    std::int64_t t = now();
+    nextPass_ += kPassPeriod;
+    if (nextPass_ < t - kPassPeriod || nextPass_ > t + kPassPeriod) nextPass_ = t + kPassPeriod;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(&e);
+    afterEvents();
+    for (;;) {
+        t = now();
+        if (t >= nextPass_) return;
+        std::int64_t until = nextPass_;
+        std::int64_t due = Screens::get().nextTimerDue();
+        if (due >= 0 && due < until) until = due;
+        int ms = int((until - t + kUnitsPerMs - 1) / kUnitsPerMs);
+        if (SDL_WaitEventTimeout(&e, std::max(ms, 1))) {
+            handle(&e);
+            while (SDL_PollEvent(&e)) handle(&e);
+        }
+        afterEvents();
+    }
+}
+
+void SdlBackend::runIdle() {
+    SDL_Event e;
+    for (;;) {
+        afterEvents();
+        std::int64_t due = Screens::get().nextTimerDue();
+        int ms = 1000;
+        if (due >= 0) ms = int(std::clamp<std::int64_t>((due - now() + kUnitsPerMs - 1) / kUnitsPerMs, 1, 1000));
+        if (SDL_WaitEventTimeout(&e, ms)) {
+            handle(&e);
+            while (SDL_PollEvent(&e)) handle(&e);
+        }
+    }
+}
+
+}  // namespace platform::sdl

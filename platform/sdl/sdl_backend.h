@@ -1,0 +1,48 @@
+#pragma once
+// The real backend: one full-screen borderless window drawing the visible screens, the
+// keyboard and mouse, real time, the sound cues and the help viewer.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform::sdl {
+
+// Something the game cannot run without is missing; the message says what and how to get it.
+struct Fatal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class View;
+class Sound;
+
+class SdlBackend : public Backend {
+public:
+    // Opens the window; checks that every picture and font face is there.
+    SdlBackend(const std::string& title, const std::vector<std::string>& pictures,
+               const std::vector<std::string>& faces, const std::string& icon);
+    ~SdlBackend() override;
+
+    std::int64_t now() override;
+    void giveWay() override;
+    void runIdle() override;
+    int clockSecond() override;
+    void playCue(const std::string& name) override;
+    std::string programFolder() override { return folder_; }
+    void startHelpViewer(const std::string& file) override;
+
+private:
+    void handle(const void* event);  // one SDL_Event
+    void afterEvents();
+    bool tickTimers();
+
+    std::string folder_;
+    std::unique_ptr<View> view_;
+    std::unique_ptr<Sound> sound_;
+    std::int64_t nextPass_ = 0;
+};
+
+}  // namespace platform::sdl

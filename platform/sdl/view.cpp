@@ -1,0 +1,326 @@
+#include "platform/sdl/view.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/screens.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace platform::sdl {
+
+namespace {
+
+constexpr float kTwipsPerPixel = 15;
+int px(float twips) { return int(std::floor(twips / kTwipsPerPixel)); }
+
+SDL_Color sdlColor(Color c) { return {Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255}; }
+
+bool fillsDisplay(const Form& f) { return f.left == 0 && f.top == 0 && f.width >= 12000; }
+
+void setColor(SDL_Renderer* r, Color c) { SDL_SetRenderDrawColor(r, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255); }
+
+// A texture the view made for one control (a label's text, a circle), with what it shows.
+struct TextureCache : RenderCache {
+    SDL_Texture* texture = nullptr;
+    std::string key;
+    int w = 0, h = 0;
+    int scroll = 0;  // text boxes: how far the text is scrolled to keep the caret in view
+    ~TextureCache() override {
+        if (texture) SDL_DestroyTexture(texture);
+    }
+    void replace(SDL_Renderer* r, SDL_Surface* s, std::string k) {
+        if (texture) SDL_DestroyTexture(texture);
+        texture = s ? SDL_CreateTextureFromSurface(r, s) : nullptr;
+        w = s ? s->w : 0;
+        h = s ? s->h : 0;
+        key = std::move(k);
+        if (s) SDL_FreeSurface(s);
+    }
+};
+
+TextureCache& cacheOf(Control& c) {
+    if (!c.cache) c.cache = std::make_unique<TextureCache>();
+    return static_cast<TextureCache&>(*c.cache);
+}
+
+void blit(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h) {
+    SDL_Rect dst{x, y, w, h};
+    SDL_RenderCopy(r, t, nullptr, &dst);
+}
+
+}  // namespace
+
+View::View(const std::string& title, const std::string& folder, const std::vector<std::string>& pictures,
+           const std::vector<std::string>& faces, const std::string& icon)
+    : folder_(folder) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throw Fatal(std::string("cannot open a display (") + SDL_GetError() +
+                    "): start the game from a graphical desktop session, where DISPLAY or WAYLAND_DISPLAY is set");
+    IMG_Init(IMG_INIT_PNG);
+    // The whole display, also where no window manager makes the window full screen.
+    SDL_Rect display{0, 0, 800, 600};
+    SDL_GetDisplayBounds(0, &display);
+    window_ = SDL_CreateWindow(title.c_str(), display.x, display.y, display.w, display.h,
+                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+    if (!window_) throw Fatal(std::string("cannot open the game's window: ") + SDL_GetError());
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) throw Fatal(std::string("cannot draw in the game's window: ") + SDL_GetError());
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+
+    for (auto& p : pictures) picture(p);
+    for (auto& f : faces) fonts_.fileFor(f, false, false);
+    if (SDL_Surface* s = IMG_Load((folder_ + "/" + icon).c_str())) {
+        SDL_SetWindowIcon(window_, s);
+        SDL_FreeSurface(s);
+    }
+    arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    SDL_StopTextInput();
+}
+
+View::~View() {
+    for (auto& [name, t] : pictures_) SDL_DestroyTexture(t);
+    for (auto& [name, c] : cursors_) SDL_FreeCursor(c);
+    if (arrow_) SDL_FreeCursor(arrow_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    IMG_Quit();
+}
+
+SDL_Texture* View::picture(const std::string& name) {
+    if (auto it = pictures_.find(name); it != pictures_.end()) return it->second;
+    std::string path = folder_ + "/" + name;
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s)
+        throw Fatal("the picture " + path + " is missing or unreadable (" + IMG_GetError() +
+                    "): reinstall the game, or rebuild it so that its pictures are copied beside it");
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (!t) throw Fatal("cannot use the picture " + path + ": " + SDL_GetError());
+    pictures_[name] = t;
+    return t;
+}
+
+void View::draw() {
+    setColor(renderer_, rgb(0, 0, 0));
+    SDL_RenderClear(renderer_);
+    // From the front-most screen that fills the display forwards: what lies behind is hidden.
+    const auto& order = Screens::get().order();
+    std::size_t back = order.size();
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (order[i]->visible() && fillsDisplay(*order[i])) {
+            back = i + 1;
+            break;
+        }
+    for (std::size_t i = back; i-- > 0;)
+        if (order[i]->visible()) drawForm(*order[i]);
+    SDL_RenderPresent(renderer_);
+}
+
+void View::drawForm(Form& f) {
+    int ox = px(f.left), oy = px(f.top);
+    SDL_Rect area{ox, oy, px(f.width), px(f.height)};
+    bool fullScreen = fillsDisplay(f);
+    setColor(renderer_, f.backColor);
+    if (fullScreen) {
+        SDL_RenderClear(renderer_);  // a screen fills the display; the canvas sits top left
+    } else {
+        SDL_RenderFillRect(renderer_, &area);
+        SDL_RenderSetClipRect(renderer_, &area);
+    }
+    if (!f.picture.empty()) {
+        SDL_Texture* t = picture(f.picture);
+        int w, h;
+        SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+        blit(renderer_, t, ox, oy, w, h);
+    }
+    auto windowed = [](const Control& c) { return c.kind == Kind::PictureBox || c.kind == Kind::TextBox; };
+    // Drawn controls first, then the boxes that take the keyboard, which lie above them.
+    for (auto& c : f.controls())
+        if (c->Visible && !c->container && !windowed(*c)) drawControl(*c, ox, oy);
+    for (auto& c : f.controls())
+        if (c->Visible && windowed(*c)) drawControl(*c, ox, oy);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void View::drawControl(Control& c, int ox, int oy) {
+    int x = ox + px(c.Left), y = oy + px(c.Top);
+    int w = px(c.Width), h = px(c.Height);
+    switch (c.kind) {
+    case Kind::Label: drawLabel(c, x, y); break;
+    case Kind::TextBox: drawTextBox(c, x, y); break;
+    case Kind::Shape: drawShape(c, x, y); break;
+    case Kind::Timer: break;
+    case Kind::Line: {
+        int x1 = ox + px(c.originX() + c.X1), y1 = oy + px(c.originY() + c.Y1);
+        int x2 = ox + px(c.originX() + c.X2), y2 = oy + px(c.originY() + c.Y2);
+        setColor(renderer_, c.borderColor);
+        SDL_RenderDrawLine(renderer_, x1, y1, x2, y2);
+        break;
+    }
+    case Kind::Image:
+    case Kind::PictureBox: {
+        SDL_Rect box{x, y, w, h};
+        SDL_Rect old;
+        SDL_RenderGetClipRect(renderer_, &old);
+        SDL_Rect clip = box;
+        if (!SDL_RectEmpty(&old)) SDL_IntersectRect(&old, &box, &clip);
+        SDL_RenderSetClipRect(renderer_, &clip);
+        if (c.kind == Kind::PictureBox && !c.transparent) {
+            setColor(renderer_, c.backColor);
+            SDL_RenderFillRect(renderer_, &box);
+        }
+        if (!c.picture.empty()) {
+            SDL_Texture* t = picture(c.picture);
+            int tw, th;
+            SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+            blit(renderer_, t, x, y, tw, th);
+        }
+        // Segments that belong to the box travel with it and are clipped to it.
+        if (c.kind == Kind::PictureBox)
+            for (auto& child : c.form->controls())
+                if (child->container == &c && child->Visible) drawControl(*child, ox, oy);
+        SDL_RenderSetClipRect(renderer_, SDL_RectEmpty(&old) ? nullptr : &old);
+        break;
+    }
+    }
+}
+
+void View::drawLabel(Control& c, int x, int y) {
+    const std::string& text = c.Caption;
+    int w = px(c.Width);
+    if (!c.transparent) {
+        SDL_Rect box{x, y, w, px(c.Height)};
+        setColor(renderer_, c.backColor);
+        SDL_RenderFillRect(renderer_, &box);
+    }
+    if (text.empty()) return;
+    TextureCache& cache = cacheOf(c);
+    std::string key = text + '\x1f' + std::to_string(c.ForeColor.get());
+    if (cache.key != key) {
+        TTF_Font* font = fonts_.get(c.font.face, c.font.points, c.font.bold, c.font.italic);
+        // One line, as wide as the stand-in face makes it: a stand-in may be wider than the
+        // face the label was laid out for, and breaking "AGE :" in two helps nobody.
+        SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), sdlColor(c.ForeColor));
+        cache.replace(renderer_, s, key);
+    }
+    if (!cache.texture) return;
+    int dx = c.align == Align::Center ? (w - cache.w) / 2 : c.align == Align::Right ? w - cache.w : 0;
+    blit(renderer_, cache.texture, x + dx, y, cache.w, cache.h);
+}
+
+void View::drawTextBox(Control& c, int x, int y) {
+    SDL_Rect box{x, y, px(c.Width), px(c.Height)};
+    setColor(renderer_, c.backColor);
+    SDL_RenderFillRect(renderer_, &box);
+    // A sunken edge: dark above and left, light below and right.
+    setColor(renderer_, rgb(96, 96, 96));
+    SDL_RenderDrawLine(renderer_, x, y, x + box.w - 1, y);
+    SDL_RenderDrawLine(renderer_, x, y, x, y + box.h - 1);
+    setColor(renderer_, rgb(224, 224, 224));
+    SDL_RenderDrawLine(renderer_, x, y + box.h - 1, x + box.w - 1, y + box.h - 1);
+    SDL_RenderDrawLine(renderer_, x + box.w - 1, y, x + box.w - 1, y + box.h - 1);
+
+    TTF_Font* font = fonts_.get(c.font.face, c.font.points, c.font.bold, c.font.italic);
+    TextureCache& cache = cacheOf(c);
+    const std::string& text = c.Text;
+    std::string key = text + '\x1f' + std::to_string(c.ForeColor.get());
+    if (cache.key != key)
+        cache.replace(renderer_, text.empty() ? nullptr : TTF_RenderUTF8_Blended(font, text.c_str(), sdlColor(c.ForeColor)),
+                      key);
+    const int margin = 4;
+    SDL_Rect inner{x + margin, y + 1, box.w - 2 * margin, box.h - 2};
+    int caretX = 0;
+    std::string before = text.substr(0, std::min<std::size_t>(c.caret, text.size()));
+    if (!before.empty()) TTF_SizeUTF8(font, before.c_str(), &caretX, nullptr);
+    // Scroll so that the caret stays inside the box.
+    if (caretX - cache.scroll > inner.w - 2) cache.scroll = caretX - inner.w + 2;
+    if (caretX < cache.scroll) cache.scroll = caretX;
+    SDL_Rect old;
+    SDL_RenderGetClipRect(renderer_, &old);
+    SDL_RenderSetClipRect(renderer_, &inner);
+    if (cache.texture) blit(renderer_, cache.texture, inner.x - cache.scroll, y + 2, cache.w, cache.h);
+    if (Screens::get().focus() == &c) {
+        setColor(renderer_, c.ForeColor);
+        int cx = inner.x + caretX - cache.scroll;
+        SDL_Rect caret{cx, y + 4, 2, std::max(4, TTF_FontHeight(font) - 4)};
+        SDL_RenderFillRect(renderer_, &caret);
+    }
+    SDL_RenderSetClipRect(renderer_, SDL_RectEmpty(&old) ? nullptr : &old);
+}
+
+void View::drawShape(Control& c, int x, int y) {
+    int w = px(c.Width), h = px(c.Height);
+    if (c.shape == ShapeKind::Rectangle) {
+        if (c.filled) {
+            SDL_Rect box{x, y, w, h};
+            setColor(renderer_, c.fillColor);
+            SDL_RenderFillRect(renderer_, &box);
+        }
+        setColor(renderer_, c.borderColor);
+        for (int i = 0; i < c.borderWidth; ++i) {
+            SDL_Rect edge{x + i, y + i, w - 2 * i, h - 2 * i};
+            SDL_RenderDrawRect(renderer_, &edge);
+        }
+        return;
+    }
+    // A circle: the largest that fits the box, centred, smoothed at its rim.
+    int d = std::min(w, h);
+    TextureCache& cache = cacheOf(c);
+    std::string key = std::to_string(d) + ':' + std::to_string(c.fillColor) + ':' + std::to_string(c.borderColor);
+    if (cache.key != key) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, d, d, 32, SDL_PIXELFORMAT_RGBA32);
+        auto* pixels = static_cast<Uint32*>(s->pixels);
+        float r = d / 2.0f;
+        for (int j = 0; j < d; ++j)
+            for (int i = 0; i < d; ++i) {
+                float dist = std::hypot(i + 0.5f - r, j + 0.5f - r);
+                float cover = std::clamp(r - dist + 0.5f, 0.0f, 1.0f);
+                Color col = dist > r - 1.5f ? c.borderColor : c.fillColor;
+                if (!c.filled && dist <= r - 1.5f) cover = 0;
+                pixels[j * (s->pitch / 4) + i] =
+                    SDL_MapRGBA(s->format, Uint8(col >> 16), Uint8(col >> 8), Uint8(col), Uint8(cover * 255));
+            }
+        cache.replace(renderer_, s, key);
+    }
+    if (cache.texture) blit(renderer_, cache.texture, x + (w - d) / 2, y + (h - d) / 2, d, d);
+}
+
+void View::pointerAt(int x, int y) {
+    Form* f = nullptr;
+    Screens::get().controlAt(float(x) * kTwipsPerPixel, float(y) * kTwipsPerPixel, &f);
+    SDL_Cursor* want = arrow_;
+    if (f && !f->pointer.empty()) {
+        auto it = cursors_.find(f->pointer);
+        if (it == cursors_.end()) {
+            SDL_Cursor* cur = nullptr;
+            if (SDL_Surface* s = IMG_Load((folder_ + "/" + f->pointer).c_str())) {
+                cur = SDL_CreateColorCursor(s, 0, 0);
+                SDL_FreeSurface(s);
+            }
+            it = cursors_.emplace(f->pointer, cur).first;
+        }
+        if (it->second) want = it->second;
+    }
+    if (want != shown_) {
+        SDL_SetCursor(want);
+        shown_ = want;
+    }
+}
+
+void View::refreshTextInput() {
+    Control* c = Screens::get().focus();
+    bool want = c && c->kind == Kind::TextBox;
+    if (want == textInput_) return;
+    textInput_ = want;
+    if (want)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
+}  // namespace platform::sdl
