@@ -141,6 +141,7 @@ void ScriptRunner::handlePending() {
 
 void ScriptRunner::giveWay() {
     ++giveWays_;
+    ++giveWayEntries_;
     struct Leave {
         int& n;
         ~Leave() { --n; }
@@ -299,10 +300,11 @@ void ScriptRunner::execute(const std::vector<std::string>& w) {
         handlePending();
     } else if (cmd == "passes") {
         need(2);
-        long long n = count(w[1]);
-        if (giveWays_ == 0) error("passes with no loop running");
-        passesLeft_ = int(n);
+        // Pending events come first: a queued direction key may be what starts the loop.
+        long long entries = giveWayEntries_;
+        passesLeft_ = int(count(w[1]));
         handlePending();
+        if (giveWays_ == 0 && giveWayEntries_ == entries) error("passes with no loop running");
     } else if (cmd == "press" || cmd == "release") {
         need(2);
         int code = keyCode(w[1]);

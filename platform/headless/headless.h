@@ -68,6 +68,7 @@ private:
     std::int64_t waitEnd_ = -1;
     int passesLeft_ = 0;
     int giveWays_ = 0;  // give-ways on the stack: a loop is in progress
+    long long giveWayEntries_ = 0;
     std::deque<Event> pending_;
     std::vector<std::string> cues_;
     int launches_ = 0;
