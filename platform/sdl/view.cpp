@@ -57,9 +57,16 @@ void blit(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h) {
 View::View(const std::string& title, const std::string& folder, const std::vector<std::string>& pictures,
            const std::vector<std::string>& faces, const std::string& icon)
     : folder_(folder) {
+    const std::string noDisplay =
+        "): start the game from a graphical desktop session, where DISPLAY or WAYLAND_DISPLAY is set";
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
+        throw Fatal("cannot open a display (neither DISPLAY nor WAYLAND_DISPLAY is set" + noDisplay);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        throw Fatal(std::string("cannot open a display (") + SDL_GetError() +
-                    "): start the game from a graphical desktop session, where DISPLAY or WAYLAND_DISPLAY is set");
+        throw Fatal(std::string("cannot open a display (") + SDL_GetError() + noDisplay);
+    // With no display SDL falls back to drawing off screen, where no player would see the game.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER"))
+        throw Fatal("cannot open a display (only SDL's " + driver + " driver started" + noDisplay);
     IMG_Init(IMG_INIT_PNG);
     // The whole display, also where no window manager makes the window full screen.
     SDL_Rect display{0, 0, 800, 600};

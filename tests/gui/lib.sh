@@ -1,0 +1,53 @@
+# Helpers of the tests that run the real game in a virtual display (Xvfb).
+set -euo pipefail
+
+# Starts a private X display and exports DISPLAY.
+start_display() {
+  local fdfile
+  fdfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$fdfile" ] && break
+    sleep 0.05
+  done
+  export DISPLAY=":$(head -n1 "$fdfile")"
+  rm -f "$fdfile"
+}
+
+stop_display() { kill "${XVFB_PID:-}" 2>/dev/null || true; }
+
+# The colour of a pixel of the screen shot $1 as RRGGBB.
+pixel() { convert "$1" -format '%[hex:u.p{'"$2"','"$3"'}]' info:- | cut -c1-6 | tr 'A-F' 'a-f'; }
+
+# Fails unless the pixel's colour is within 40 per channel of the expected RRGGBB.
+expect_pixel() {  # shot x y RRGGBB what
+  local got
+  got=$(pixel "$1" "$2" "$3")
+  python3 - "$got" "$4" "$5" <<'PY'
+import sys
+got, want, what = sys.argv[1], sys.argv[2], sys.argv[3]
+g = [int(got[i:i + 2], 16) for i in (0, 2, 4)]
+w = [int(want[i:i + 2], 16) for i in (0, 2, 4)]
+if max(abs(a - b) for a, b in zip(g, w)) > 40:
+    sys.exit(f"{what}: colour #{got}, expected about #{want}")
+PY
+}
+
+# Fails unless some pixel of the region has the colour (exactly).
+expect_colour_in() {  # shot WxH+X+Y RRGGBB what
+  convert "$1" -crop "$2" +repage -format %c histogram:info:- | grep -qi "#$3" ||
+    { echo "$4: no #$3 in $2" >&2; return 1; }
+}
+
+# Share of one core that process $1 used over $2 seconds, in per cent.
+cpu_percent() {
+  local hz t0 t1
+  hz=$(getconf CLK_TCK)
+  t0=$(awk '{print $14 + $15}' "/proc/$1/stat")
+  sleep "$2"
+  t1=$(awk '{print $14 + $15}' "/proc/$1/stat")
+  echo $(((t1 - t0) * 100 / hz / $2))
+}
+
+shot() { import -window root "$1"; }

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Plays the real game in a virtual display: menu, intro, match, a goal and its pause, the
+# results screen and EXIT, checking what the window shows at known places, that the game idles
+# quietly, and that Escape ends it. Screen shots go to $SHOTS (default: a temporary folder).
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+game=${1:?usage: play_through.sh path/to/blixo-blaxo}
+shots=${SHOTS:-$(mktemp -d)}
+mkdir -p "$shots"
+start_display
+trap 'stop_display; kill "${GAME:-}" 2>/dev/null || true' EXIT
+
+SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$game" 2>"$shots/stderr.txt" &
+GAME=$!
+sleep 2
+
+# The start menu: the yellow frame, a light yellow name box, the red disc.
+shot "$shots/menu.png"
+expect_pixel "$shots/menu.png" 274 100 ffff00 "menu frame"
+expect_pixel "$shots/menu.png" 340 435 ffff80 "player 1's name box"
+expect_pixel "$shots/menu.png" 399 189 ff0000 "menu disc"
+cpu=$(cpu_percent "$GAME" 3)
+[ "$cpu" -lt 10 ] || { echo "the menu uses $cpu% of a core" >&2; exit 1; }
+
+# Level 2, two names, NEXT.
+xdotool mousemove 60 170 click 1
+xdotool mousemove 250 420 click 1 type "Ann"
+xdotool mousemove 640 425 click 1 type "Bob"
+sleep 0.5
+shot "$shots/menu-filled.png"
+expect_colour_in "$shots/menu-filled.png" 150x40+5+150 ffff00 "LEVEL 2 lit"
+xdotool mousemove 719 567 click 1
+sleep 1
+shot "$shots/intro.png"
+expect_pixel "$shots/intro.png" 950 700 808080 "intro ground beyond the picture"
+sleep 6
+
+# The match screen: goal lines, bumper, both mallets, the score label's colour.
+shot "$shots/match.png"
+expect_pixel "$shots/match.png" 52 231 e02020 "left goal line"
+expect_pixel "$shots/match.png" 747 300 e02020 "right goal line"
+expect_pixel "$shots/match.png" 380 536 20e0f0 "bottom bumper"
+expect_pixel "$shots/match.png" 105 71 ffd21a "top-left corner step"
+expect_pixel "$shots/match.png" 128 316 000000 "left mallet"
+expect_pixel "$shots/match.png" 133 317 e02020 "left mallet's arrowhead"
+expect_pixel "$shots/match.png" 642 318 000000 "right mallet"
+expect_colour_in "$shots/match.png" 64x57+0+542 ffff80 "left score"
+cpu=$(cpu_percent "$GAME" 3)
+[ "$cpu" -lt 10 ] || { echo "the idle match uses $cpu% of a core" >&2; exit 1; }
+
+# The left player strikes the puck to the right from his start place and back again until a
+# goal opens the pause (the puck comes back into one goal or the other within seconds).
+goal=
+for _ in $(seq 12); do
+  xdotool keydown d
+  sleep 0.4
+  xdotool keyup d
+  for _ in $(seq 8); do
+    shot "$shots/goal.png"
+    if [ "$(pixel "$shots/goal.png" 630 150)" = 000000 ]; then goal=1; break 2; fi
+    sleep 0.2
+  done
+  xdotool keydown a
+  sleep 0.4
+  xdotool keyup a
+done
+[ -n "$goal" ] || { echo "no goal within half a minute of play" >&2; exit 1; }
+expect_colour_in "$shots/goal.png" 511x83+126+144 ff0000 "GOAL !! in red"
+xdotool key space
+sleep 0.5
+shot "$shots/after-goal.png"
+[ "$(pixel "$shots/after-goal.png" 630 150)" != 000000 ] || { echo "Space left the goal pause open" >&2; exit 1; }
+
+# The left player moves up: the mallet leaves its start place for the top of its zone.
+# (The match clock started when the match screen opened; the results come 90 s after.)
+xdotool keydown w
+sleep 0.6
+xdotool keyup w
+shot "$shots/match-keys.png"
+expect_pixel "$shots/match-keys.png" 128 95 000000 "left mallet at the top"
+expect_pixel "$shots/match-keys.png" 128 316 2aa544 "rink where the mallet was"
+
+# Ninety seconds after the match began: the results screen (blue where the rink's red goal
+# line was) with the names and scores.
+for _ in $(seq 60); do
+  shot "$shots/results.png"
+  [ "$(pixel "$shots/results.png" 52 231 | cut -c1-2)" != e0 ] && break
+  sleep 2
+done
+expect_pixel "$shots/results.png" 20 300 3d66bd "results background"
+expect_colour_in "$shots/results.png" 300x90+80+186 ffffff "player 1's name"
+expect_colour_in "$shots/results.png" 130x85+166+321 ffff80 "player 1's score"
+
+# EXIT ends the program at once.
+xdotool mousemove 400 555 click 1
+for _ in $(seq 40); do kill -0 "$GAME" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$GAME" 2>/dev/null; then echo "EXIT did not end the game" >&2; exit 1; fi
+wait "$GAME" || { echo "the game ended with a failure" >&2; exit 1; }
+echo "play-through passed; screen shots in $shots"

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what building, playing and testing Blixo-Blaxo! need, from the system's packages.
+# Runs apt-get only when something is missing.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libfontconfig-dev fontconfig
+  fonts-dejavu-core fonts-lobster fonts-leckerli-one fonts-dancingscript fonts-kristi
+  fonts-kaushanscript fonts-humor-sans fonts-liberation2
+)
+if [ "${1:-}" = --tests ]; then
+  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox)
+fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "installing: ${missing[*]}"
+sudo=
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
