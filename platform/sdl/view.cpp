@@ -112,9 +112,14 @@ SDL_Texture* View::picture(const std::string& name) {
     return t;
 }
 
+void View::drawPicture(const std::string& name, int x, int y) {
+    SDL_Texture* t = picture(name);
+    int w, h;
+    SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+    blit(renderer_, t, x, y, w, h);  // unscaled
+}
+
 void View::draw() {
-    setColor(renderer_, rgb(0, 0, 0));
-    SDL_RenderClear(renderer_);
     // From the front-most screen that fills the display forwards: what lies behind is hidden.
     const auto& order = Screens::get().order();
     std::size_t back = order.size();
@@ -123,6 +128,10 @@ void View::draw() {
             back = i + 1;
             break;
         }
+    if (back == order.size()) {  // no screen fills the display
+        setColor(renderer_, rgb(0, 0, 0));
+        SDL_RenderClear(renderer_);
+    }
     for (std::size_t i = back; i-- > 0;)
         if (order[i]->visible()) drawForm(*order[i]);
     SDL_RenderPresent(renderer_);
@@ -139,12 +148,7 @@ void View::drawForm(Form& f) {
         SDL_RenderFillRect(renderer_, &area);
         SDL_RenderSetClipRect(renderer_, &area);
     }
-    if (!f.picture.empty()) {
-        SDL_Texture* t = picture(f.picture);
-        int w, h;
-        SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
-        blit(renderer_, t, ox, oy, w, h);
-    }
+    if (!f.picture.empty()) drawPicture(f.picture, ox, oy);
     auto windowed = [](const Control& c) { return c.kind == Kind::PictureBox || c.kind == Kind::TextBox; };
     // Drawn controls first, then the boxes that take the keyboard, which lie above them.
     for (auto& c : f.controls())
@@ -181,12 +185,7 @@ void View::drawControl(Control& c, int ox, int oy) {
             setColor(renderer_, c.backColor);
             SDL_RenderFillRect(renderer_, &box);
         }
-        if (!c.picture.empty()) {
-            SDL_Texture* t = picture(c.picture);
-            int tw, th;
-            SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
-            blit(renderer_, t, x, y, tw, th);
-        }
+        if (!c.picture.empty()) drawPicture(c.picture, x, y);
         // Segments that belong to the box travel with it and are clipped to it.
         if (c.kind == Kind::PictureBox)
             for (auto& child : c.form->controls())

@@ -31,6 +31,7 @@ public:
 
 private:
     SDL_Texture* picture(const std::string& name);
+    void drawPicture(const std::string& name, int x, int y);
     void drawForm(Form& f);
     void drawControl(Control& c, int ox, int oy);
     void drawLabel(Control& c, int x, int y);
