@@ -11,12 +11,6 @@ void Control::setEnabled(bool on) {
     if (on) dueAt = backend().now() + std::int64_t(Interval) * kUnitsPerMs;
 }
 
-namespace {
-
-bool isLabelish(Kind k) { return k == Kind::Label; }
-
-}  // namespace
-
 bool Control::get(const std::string& p, Value& out) const {
     if (isBox() && (p == "Left" || p == "Top" || p == "Width" || p == "Height")) {
         out = Value::single(p == "Left" ? Left : p == "Top" ? Top : p == "Width" ? Width : Height);
@@ -27,8 +21,8 @@ bool Control::get(const std::string& p, Value& out) const {
         return true;
     }
     if (kind != Kind::Timer && p == "Visible") { out = Value::boolean(Visible); return true; }
-    if (isLabelish(kind) && p == "Caption") { out = Value::text(Caption); return true; }
-    if ((isLabelish(kind) || kind == Kind::TextBox) && p == "ForeColor") {
+    if (kind == Kind::Label && p == "Caption") { out = Value::text(Caption); return true; }
+    if ((kind == Kind::Label || kind == Kind::TextBox) && p == "ForeColor") {
         out = Value::colour(ForeColor);
         return true;
     }

@@ -126,10 +126,8 @@ void SdlBackend::handle(const void* raw) {
     }
 }
 
-bool SdlBackend::tickTimers() { return Screens::get().tickDueTimer(now()); }
-
 void SdlBackend::afterEvents() {
-    while (tickTimers()) {
+    while (Screens::get().tickDueTimer(now())) {
     }
     view_->refreshTextInput();
     if (sceneChanged) {

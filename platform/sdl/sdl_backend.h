@@ -37,7 +37,6 @@ public:
 private:
     void handle(const void* event);  // one SDL_Event
     void afterEvents();
-    bool tickTimers();
 
     std::string folder_;
     std::unique_ptr<View> view_;
