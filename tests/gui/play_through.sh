@@ -22,13 +22,14 @@ expect_pixel "$shots/menu.png" 399 189 ff0000 "menu disc"
 cpu=$(cpu_percent "$GAME" 3)
 [ "$cpu" -lt 10 ] || { echo "the menu uses $cpu% of a core" >&2; exit 1; }
 
-# Level 2, two names, NEXT.
-xdotool mousemove 60 170 click 1
+# Level 1 (its first strike from the start place scores within seconds at any clock second),
+# two names, NEXT.
+xdotool mousemove 60 110 click 1
 xdotool mousemove 250 420 click 1 type "Ann"
 xdotool mousemove 640 425 click 1 type "Bob"
 sleep 0.5
 shot "$shots/menu-filled.png"
-expect_colour_in "$shots/menu-filled.png" 150x40+5+150 ffff00 "LEVEL 2 lit"
+expect_colour_in "$shots/menu-filled.png" 150x40+5+89 ffff00 "LEVEL 1 lit"
 xdotool mousemove 719 567 click 1
 sleep 1
 shot "$shots/intro.png"
