@@ -48,7 +48,7 @@ install_copy "$work/quiet"
 mkdir -p "$work/empty-path"
 SDL_AUDIODRIVER=no-such-driver PATH="$work/empty-path" "$work/quiet/blixo-blaxo" 2>"$work/quiet.err" &
 game=$!
-sleep 2
+wait_for_pixel "$work/shot.png" 274 100 ffff00 30
 xdotool mousemove 459 568 click 1
 sleep 1
 kill -0 "$game" 2>/dev/null || { echo "the game stopped without sound or viewer" >&2; cat "$work/quiet.err" >&2; exit 1; }
@@ -67,7 +67,7 @@ VIEWER
 chmod +x "$work/viewers/xdg-open"
 SDL_AUDIODRIVER=dummy PATH="$work/viewers:/usr/bin:/bin" HOME="$work" "$odd/blixo-blaxo" 2>/dev/null &
 game=$!
-sleep 2
+wait_for_pixel "$work/shot.png" 274 100 ffff00 30
 xdotool mousemove 459 568 click 1
 sleep 0.3
 xdotool mousemove 459 568 click 1

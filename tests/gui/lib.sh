@@ -51,3 +51,16 @@ cpu_percent() {
 }
 
 shot() { import -window root "$1"; }
+
+# Takes screen shots into $1 until the pixel has the colour (first two hex digits of each
+# channel alike), for at most $5 seconds.
+wait_for_pixel() {  # shot x y RRGGBB seconds
+  local end=$((SECONDS + $5))
+  while [ $SECONDS -lt $end ]; do
+    shot "$1"
+    [ "$(pixel "$1" "$2" "$3")" = "$4" ] && return 0
+    sleep 0.3
+  done
+  echo "waited $5 s for #$4 at $2,$3" >&2
+  return 1
+}

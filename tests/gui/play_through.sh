@@ -12,10 +12,9 @@ trap 'stop_display; kill "${GAME:-}" 2>/dev/null || true' EXIT
 
 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$game" 2>"$shots/stderr.txt" &
 GAME=$!
-sleep 2
 
 # The start menu: the yellow frame, a light yellow name box, the red disc.
-shot "$shots/menu.png"
+wait_for_pixel "$shots/menu.png" 274 100 ffff00 30
 expect_pixel "$shots/menu.png" 274 100 ffff00 "menu frame"
 expect_pixel "$shots/menu.png" 340 435 ffff80 "player 1's name box"
 expect_pixel "$shots/menu.png" 399 189 ff0000 "menu disc"
@@ -31,12 +30,11 @@ sleep 0.5
 shot "$shots/menu-filled.png"
 expect_colour_in "$shots/menu-filled.png" 150x40+5+89 ffff00 "LEVEL 1 lit"
 xdotool mousemove 719 567 click 1
-sleep 1
-shot "$shots/intro.png"
-expect_pixel "$shots/intro.png" 950 700 808080 "intro ground beyond the picture"
-sleep 6
+wait_for_pixel "$shots/intro.png" 950 700 808080 10
 
-# The match screen: goal lines, bumper, both mallets, the score label's colour.
+# The match screen, six seconds later: goal lines, bumper, both mallets, the score's colour.
+wait_for_pixel "$shots/match.png" 128 316 000000 15
+sleep 0.5
 shot "$shots/match.png"
 expect_pixel "$shots/match.png" 52 231 e02020 "left goal line"
 expect_pixel "$shots/match.png" 747 300 e02020 "right goal line"
