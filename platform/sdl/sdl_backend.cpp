@@ -119,8 +119,10 @@ void SdlBackend::handle(const void* raw) {
         break;
     case SDL_MOUSEMOTION: view_->pointerAt(e.motion.x, e.motion.y); break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            view_->invalidate();
             sceneChanged = true;
+        }
         break;
     default: break;
     }

@@ -12,23 +12,14 @@
 
 namespace platform::sdl {
 
-namespace {
-
-constexpr float kTwipsPerPixel = 15;
-int px(float twips) { return int(std::floor(twips / kTwipsPerPixel)); }
-
-SDL_Color sdlColor(Color c) { return {Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255}; }
-
-bool fillsDisplay(const Form& f) { return f.left == 0 && f.top == 0 && f.width >= 12000; }
-
-void setColor(SDL_Renderer* r, Color c) { SDL_SetRenderDrawColor(r, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255); }
-
 // A texture the view made for one control (a label's text, a circle), with what it shows.
 struct TextureCache : RenderCache {
     SDL_Texture* texture = nullptr;
     std::string key;
     int w = 0, h = 0;
     int scroll = 0;  // text boxes: how far the text is scrolled to keep the caret in view
+    SDL_Rect shown{0, 0, 0, 0};  // where the control was drawn last
+    std::string look;            // and what it showed there
     ~TextureCache() override {
         if (texture) SDL_DestroyTexture(texture);
     }
@@ -41,6 +32,17 @@ struct TextureCache : RenderCache {
         if (s) SDL_FreeSurface(s);
     }
 };
+
+namespace {
+
+constexpr float kTwipsPerPixel = 15;
+int px(float twips) { return int(std::floor(twips / kTwipsPerPixel)); }
+
+SDL_Color sdlColor(Color c) { return {Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255}; }
+
+bool fillsDisplay(const Form& f) { return f.left == 0 && f.top == 0 && f.width >= 12000; }
+
+void setColor(SDL_Renderer* r, Color c) { SDL_SetRenderDrawColor(r, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255); }
 
 TextureCache& cacheOf(Control& c) {
     if (!c.cache) c.cache = std::make_unique<TextureCache>();
@@ -90,6 +92,7 @@ View::View(const std::string& title, const std::string& folder, const std::vecto
 }
 
 View::~View() {
+    if (frame_) SDL_DestroyTexture(frame_);
     for (auto& [name, t] : pictures_) SDL_DestroyTexture(t);
     for (auto& [name, c] : cursors_) SDL_FreeCursor(c);
     if (arrow_) SDL_FreeCursor(arrow_);
@@ -120,6 +123,15 @@ void View::drawPicture(const std::string& name, int x, int y) {
 }
 
 void View::draw() {
+    int ww, wh;
+    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    if (!frame_ || frameW_ != ww || frameH_ != wh) {
+        if (frame_) SDL_DestroyTexture(frame_);
+        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, ww, wh);
+        frameW_ = ww;
+        frameH_ = wh;
+        wholeFrame_ = true;
+    }
     // From the front-most screen that fills the display forwards: what lies behind is hidden.
     const auto& order = Screens::get().order();
     std::size_t back = order.size();
@@ -128,13 +140,82 @@ void View::draw() {
             back = i + 1;
             break;
         }
+    std::vector<Form*> shown;  // back to front
+    for (std::size_t i = back; i-- > 0;)
+        if (order[i]->visible()) shown.push_back(order[i]);
+    if (shown != lastShown_ || !frame_) wholeFrame_ = true;
+    lastShown_ = shown;
+
+    // Only the places of the controls that moved or changed are drawn again, into a frame
+    // that keeps the rest; a change of screens draws it all.
+    SDL_Rect damage{0, 0, 0, 0};
+    for (Form* f : shown) {
+        int ox = px(f->left), oy = px(f->top);
+        for (auto& c : f->controls()) {
+            std::string look;
+            SDL_Rect now = placeOf(*c, ox, oy, look);
+            TextureCache& cache = cacheOf(*c);
+            if (SDL_RectEquals(&now, &cache.shown) && look == cache.look) continue;
+            SDL_UnionRect(&damage, &cache.shown, &damage);
+            SDL_UnionRect(&damage, &now, &damage);
+            cache.shown = now;
+            cache.look = std::move(look);
+        }
+    }
+    if (wholeFrame_ || !frame_) damage = {0, 0, ww, wh};
+    wholeFrame_ = false;
+    SDL_Rect screen{0, 0, ww, wh};
+    if (!SDL_IntersectRect(&damage, &screen, &damage)) return;
+
+    if (frame_) SDL_SetRenderTarget(renderer_, frame_);
+    damage_ = damage;
+    SDL_RenderSetClipRect(renderer_, &damage_);
     if (back == order.size()) {  // no screen fills the display
         setColor(renderer_, rgb(0, 0, 0));
-        SDL_RenderClear(renderer_);
+        SDL_RenderFillRect(renderer_, &damage_);
     }
-    for (std::size_t i = back; i-- > 0;)
-        if (order[i]->visible()) drawForm(*order[i]);
+    for (Form* f : shown) drawForm(*f);
+    if (frame_) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+    }
     SDL_RenderPresent(renderer_);
+}
+
+SDL_Rect View::placeOf(Control& c, int ox, int oy, std::string& look) {
+    if (!c.Visible || c.kind == Kind::Timer || (c.container && !c.container->Visible)) return {0, 0, 0, 0};
+    int x = ox + px(c.Left), y = oy + px(c.Top);
+    SDL_Rect box{x, y, px(c.Width), px(c.Height)};
+    switch (c.kind) {
+    case Kind::Label: {
+        TextureCache& cache = labelText(c);
+        int w = px(c.Width);
+        int dx = c.align == Align::Center ? (w - cache.w) / 2 : c.align == Align::Right ? w - cache.w : 0;
+        look = cache.key;
+        if (!c.transparent) look += "#" + std::to_string(c.backColor);
+        SDL_Rect text{x + dx, y, cache.w, cache.h};
+        SDL_UnionRect(&text, c.transparent ? &text : &box, &text);
+        return text;
+    }
+    case Kind::TextBox:
+        look = c.Text.get() + '\x1f' + std::to_string(c.caret.get()) + (Screens::get().focus() == &c ? "|" : "") +
+               std::to_string(c.ForeColor.get());
+        return box;
+    case Kind::Line: {
+        int x1 = ox + px(c.originX() + c.X1), y1 = oy + px(c.originY() + c.Y1);
+        int x2 = ox + px(c.originX() + c.X2), y2 = oy + px(c.originY() + c.Y2);
+        look = std::to_string(c.borderColor);
+        return {std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1};
+    }
+    case Kind::Shape:
+        look = std::to_string(int(c.shape)) + ':' + std::to_string(c.filled) + ':' + std::to_string(c.fillColor) + ':' +
+               std::to_string(c.borderColor) + ':' + std::to_string(c.borderWidth);
+        return box;
+    default:
+        look = c.picture;
+        return box;
+    }
 }
 
 void View::drawForm(Form& f) {
@@ -143,19 +224,31 @@ void View::drawForm(Form& f) {
     bool fullScreen = fillsDisplay(f);
     setColor(renderer_, f.backColor);
     if (fullScreen) {
-        SDL_RenderClear(renderer_);  // a screen fills the display; the canvas sits top left
+        SDL_RenderFillRect(renderer_, &damage_);  // a screen fills the display; its canvas sits top left
     } else {
+        clipTo(area);
         SDL_RenderFillRect(renderer_, &area);
-        SDL_RenderSetClipRect(renderer_, &area);
     }
     if (!f.picture.empty()) drawPicture(f.picture, ox, oy);
     auto windowed = [](const Control& c) { return c.kind == Kind::PictureBox || c.kind == Kind::TextBox; };
     // Drawn controls first, then the boxes that take the keyboard, which lie above them.
+    auto damaged = [this](Control& c) {
+        const SDL_Rect& shown = cacheOf(c).shown;
+        return SDL_HasIntersection(&shown, &damage_) == SDL_TRUE;
+    };
     for (auto& c : f.controls())
-        if (c->Visible && !c->container && !windowed(*c)) drawControl(*c, ox, oy);
+        if (c->Visible && !c->container && !windowed(*c) && damaged(*c)) drawControl(*c, ox, oy);
     for (auto& c : f.controls())
-        if (c->Visible && windowed(*c)) drawControl(*c, ox, oy);
-    SDL_RenderSetClipRect(renderer_, nullptr);
+        if (c->Visible && windowed(*c) && damaged(*c)) drawControl(*c, ox, oy);
+    SDL_RenderSetClipRect(renderer_, &damage_);
+}
+
+SDL_Rect View::clipTo(const SDL_Rect& r) {
+    SDL_Rect old, clip{0, 0, 0, 0};
+    SDL_RenderGetClipRect(renderer_, &old);
+    SDL_IntersectRect(&old, &r, &clip);
+    SDL_RenderSetClipRect(renderer_, &clip);
+    return old;
 }
 
 void View::drawControl(Control& c, int ox, int oy) {
@@ -176,11 +269,7 @@ void View::drawControl(Control& c, int ox, int oy) {
     case Kind::Image:
     case Kind::PictureBox: {
         SDL_Rect box{x, y, w, h};
-        SDL_Rect old;
-        SDL_RenderGetClipRect(renderer_, &old);
-        SDL_Rect clip = box;
-        if (!SDL_RectEmpty(&old)) SDL_IntersectRect(&old, &box, &clip);
-        SDL_RenderSetClipRect(renderer_, &clip);
+        SDL_Rect old = clipTo(box);
         if (c.kind == Kind::PictureBox && !c.transparent) {
             setColor(renderer_, c.backColor);
             SDL_RenderFillRect(renderer_, &box);
@@ -190,30 +279,34 @@ void View::drawControl(Control& c, int ox, int oy) {
         if (c.kind == Kind::PictureBox)
             for (auto& child : c.form->controls())
                 if (child->container == &c && child->Visible) drawControl(*child, ox, oy);
-        SDL_RenderSetClipRect(renderer_, SDL_RectEmpty(&old) ? nullptr : &old);
+        SDL_RenderSetClipRect(renderer_, &old);
         break;
     }
     }
 }
 
-void View::drawLabel(Control& c, int x, int y) {
+TextureCache& View::labelText(Control& c) {
+    TextureCache& cache = cacheOf(c);
     const std::string& text = c.Caption;
+    std::string key = text + '\x1f' + std::to_string(c.ForeColor.get());
+    if (cache.key != key) {
+        TTF_Font* font = fonts_.get(c.font.face, c.font.points, c.font.bold, c.font.italic);
+        // One line, as wide as the stand-in face makes it: a stand-in may be wider than the
+        // face the label was laid out for, and breaking "AGE :" in two helps nobody.
+        SDL_Surface* s = text.empty() ? nullptr : TTF_RenderUTF8_Blended(font, text.c_str(), sdlColor(c.ForeColor));
+        cache.replace(renderer_, s, key);
+    }
+    return cache;
+}
+
+void View::drawLabel(Control& c, int x, int y) {
     int w = px(c.Width);
     if (!c.transparent) {
         SDL_Rect box{x, y, w, px(c.Height)};
         setColor(renderer_, c.backColor);
         SDL_RenderFillRect(renderer_, &box);
     }
-    if (text.empty()) return;
-    TextureCache& cache = cacheOf(c);
-    std::string key = text + '\x1f' + std::to_string(c.ForeColor.get());
-    if (cache.key != key) {
-        TTF_Font* font = fonts_.get(c.font.face, c.font.points, c.font.bold, c.font.italic);
-        // One line, as wide as the stand-in face makes it: a stand-in may be wider than the
-        // face the label was laid out for, and breaking "AGE :" in two helps nobody.
-        SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), sdlColor(c.ForeColor));
-        cache.replace(renderer_, s, key);
-    }
+    TextureCache& cache = labelText(c);
     if (!cache.texture) return;
     int dx = c.align == Align::Center ? (w - cache.w) / 2 : c.align == Align::Right ? w - cache.w : 0;
     blit(renderer_, cache.texture, x + dx, y, cache.w, cache.h);
@@ -246,9 +339,7 @@ void View::drawTextBox(Control& c, int x, int y) {
     // Scroll so that the caret stays inside the box.
     if (caretX - cache.scroll > inner.w - 2) cache.scroll = caretX - inner.w + 2;
     if (caretX < cache.scroll) cache.scroll = caretX;
-    SDL_Rect old;
-    SDL_RenderGetClipRect(renderer_, &old);
-    SDL_RenderSetClipRect(renderer_, &inner);
+    SDL_Rect old = clipTo(inner);
     if (cache.texture) blit(renderer_, cache.texture, inner.x - cache.scroll, y + 2, cache.w, cache.h);
     if (Screens::get().focus() == &c) {
         setColor(renderer_, c.ForeColor);
@@ -256,7 +347,7 @@ void View::drawTextBox(Control& c, int x, int y) {
         SDL_Rect caret{cx, y + 4, 2, std::max(4, TTF_FontHeight(font) - 4)};
         SDL_RenderFillRect(renderer_, &caret);
     }
-    SDL_RenderSetClipRect(renderer_, SDL_RectEmpty(&old) ? nullptr : &old);
+    SDL_RenderSetClipRect(renderer_, &old);
 }
 
 void View::drawShape(Control& c, int x, int y) {

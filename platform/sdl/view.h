@@ -1,6 +1,8 @@
 #pragma once
 // The window and what it shows: the visible screens drawn back to front at 15 twips a
 // pixel from the top-left corner, pictures unscaled.
+#include <SDL_rect.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -19,12 +21,16 @@ class Form;
 
 namespace platform::sdl {
 
+struct TextureCache;
+
 class View {
 public:
     View(const std::string& title, const std::string& folder, const std::vector<std::string>& pictures,
          const std::vector<std::string>& faces, const std::string& icon);
     ~View();
     void draw();
+    // The window must be drawn whole at the next draw (it was uncovered or resized).
+    void invalidate() { wholeFrame_ = true; }
     // The pointer takes the picture of the screen under it (the match screen hides it).
     void pointerAt(int x, int y);
     void refreshTextInput();
@@ -35,6 +41,11 @@ private:
     void drawForm(Form& f);
     void drawControl(Control& c, int ox, int oy);
     void drawLabel(Control& c, int x, int y);
+    TextureCache& labelText(Control& c);
+    // Where a control draws on the window, and a text of what it shows there.
+    SDL_Rect placeOf(Control& c, int ox, int oy, std::string& look);
+    // Narrows the clip to r within the current one; returns the clip to restore.
+    SDL_Rect clipTo(const SDL_Rect& r);
     void drawTextBox(Control& c, int x, int y);
     void drawShape(Control& c, int x, int y);
 
@@ -47,6 +58,12 @@ private:
     SDL_Cursor* arrow_ = nullptr;
     SDL_Cursor* shown_ = nullptr;
     bool textInput_ = false;
+    // The frame kept between draws, the part of it being drawn again, and the screens it shows.
+    SDL_Texture* frame_ = nullptr;
+    int frameW_ = 0, frameH_ = 0;
+    bool wholeFrame_ = true;
+    SDL_Rect damage_{0, 0, 0, 0};
+    std::vector<Form*> lastShown_;
 };
 
 }  // namespace platform::sdl
