@@ -318,13 +318,21 @@ struct MalletRefs {
     Control& box;
     const std::string& direction;
     double distance;
-    bool* permission[9];  // indexed by Permission bit: Up 1, Down 2, Left 4, Right 8
+    bool &up, &down, &left, &right;  // may move up, down, left, right
     const Limit* limits;
     Control* const* segments;
     std::size_t count;
 };
 
-bool& flag(MalletRefs& m, Permission p) { return *m.permission[p]; }
+bool& flag(MalletRefs& m, Permission p) {
+    switch (p) {
+    case Up: return m.up;
+    case Down: return m.down;
+    case Left: return m.left;
+    case Right: break;
+    }
+    return m.right;
+}
 
 void stepMallet(MalletRefs m) {
     for (const Step& s : kSteps) {
@@ -363,11 +371,9 @@ void stepMallet(MalletRefs m) {
 
 void MatchScreen::malletSteps() {
     if (run)
-        stepMallet({*l, DIR, rl / 4, {nullptr, &tah, &teh, nullptr, &lel, nullptr, nullptr, nullptr, &ler},
-                    kLeftLimits, leftLimit.data(), leftLimit.size()});
+        stepMallet({*l, DIR, rl / 4, tah, teh, lel, ler, kLeftLimits, leftLimit.data(), leftLimit.size()});
     if (RUNR)
-        stepMallet({*r, DIR2, rr / 4, {nullptr, &TAHR, &TEHR, nullptr, &LELR, nullptr, nullptr, nullptr, &LERR},
-                    kRightLimits, rightLimit.data(), rightLimit.size()});
+        stepMallet({*r, DIR2, rr / 4, TAHR, TEHR, LELR, LERR, kRightLimits, rightLimit.data(), rightLimit.size()});
 }
 
 void MatchScreen::keyDown(int code) {
