@@ -42,6 +42,12 @@ SDL_Color sdlColor(Color c) { return {Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 2
 
 bool fillsDisplay(const Form& f) { return f.left == 0 && f.top == 0 && f.width >= 12000; }
 
+// Where a label's text of the given width starts within the label's box.
+int alignOffset(const Control& c, int textWidth) {
+    int w = px(c.Width);
+    return c.align == Align::Center ? (w - textWidth) / 2 : c.align == Align::Right ? w - textWidth : 0;
+}
+
 void setColor(SDL_Renderer* r, Color c) { SDL_SetRenderDrawColor(r, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255); }
 
 TextureCache& cacheOf(Control& c) {
@@ -162,7 +168,7 @@ void View::draw() {
             cache.look = std::move(look);
         }
     }
-    if (wholeFrame_ || !frame_) damage = {0, 0, ww, wh};
+    if (wholeFrame_) damage = {0, 0, ww, wh};
     wholeFrame_ = false;
     SDL_Rect screen{0, 0, ww, wh};
     if (!SDL_IntersectRect(&damage, &screen, &damage)) return;
@@ -190,8 +196,7 @@ SDL_Rect View::placeOf(Control& c, int ox, int oy, std::string& look) {
     switch (c.kind) {
     case Kind::Label: {
         TextureCache& cache = labelText(c);
-        int w = px(c.Width);
-        int dx = c.align == Align::Center ? (w - cache.w) / 2 : c.align == Align::Right ? w - cache.w : 0;
+        int dx = alignOffset(c, cache.w);
         look = cache.key;
         if (!c.transparent) look += "#" + std::to_string(c.backColor);
         SDL_Rect text{x + dx, y, cache.w, cache.h};
@@ -300,16 +305,13 @@ TextureCache& View::labelText(Control& c) {
 }
 
 void View::drawLabel(Control& c, int x, int y) {
-    int w = px(c.Width);
     if (!c.transparent) {
-        SDL_Rect box{x, y, w, px(c.Height)};
+        SDL_Rect box{x, y, px(c.Width), px(c.Height)};
         setColor(renderer_, c.backColor);
         SDL_RenderFillRect(renderer_, &box);
     }
     TextureCache& cache = labelText(c);
-    if (!cache.texture) return;
-    int dx = c.align == Align::Center ? (w - cache.w) / 2 : c.align == Align::Right ? w - cache.w : 0;
-    blit(renderer_, cache.texture, x + dx, y, cache.w, cache.h);
+    if (cache.texture) blit(renderer_, cache.texture, x + alignOffset(c, cache.w), y, cache.w, cache.h);
 }
 
 void View::drawTextBox(Control& c, int x, int y) {

@@ -16,17 +16,9 @@ struct Outcome {
 
 Outcome runScript(const std::string& script) {
     Game game;
-    platform::headless::Program program;
-    program.forms = game.forms();
-    program.defaultForm = &game.form1;
-    program.globals["gspeed"] = {[&game] { return game.handOver.gspeed; },
-                                 [&game](const platform::Value& v) { game.handOver.gspeed = v; return true; }};
-    program.start = [&game] { game.start(); };
-    program.substep = [&game] { game.form1.substep(); };
-    program.pass = [&game] { game.form1.pass(); };
     std::istringstream in(script);
     std::ostringstream out, err;
-    platform::headless::ScriptRunner runner(std::move(program), in, out, err);
+    platform::headless::ScriptRunner runner(game.scriptProgram(), in, out, err);
     int status = runner.run();
     return {status, out.str(), err.str()};
 }
