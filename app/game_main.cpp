@@ -1,11 +1,17 @@
 // blixo-blaxo: the game in its full-screen window.
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "platform/sdl/sdl_backend.h"
 #include "screens/game.h"
 #include "screens/look.h"
 
-int main() {
+int main(int argc, char** argv) {
+    CommandLine cl = parseCommandLine({argv + 1, argv + argc}, BLIXO_VERSION);
+    if (cl.exitStatus) {
+        std::fputs(cl.message.c_str(), cl.toStderr ? stderr : stdout);
+        return *cl.exitStatus;
+    }
     try {
         platform::sdl::SdlBackend window("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon);
         platform::setBackend(&window);

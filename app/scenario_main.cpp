@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/scenario_program.h"
 #include "platform/headless/headless.h"
 #include "screens/game.h"
 
@@ -21,6 +22,6 @@ int main(int argc, char** argv) {
     std::istream& script = argc == 2 ? static_cast<std::istream&>(file) : std::cin;
 
     Game game;
-    platform::headless::ScriptRunner runner(game.scriptProgram(), script, std::cout, std::cerr);
+    platform::headless::ScriptRunner runner(scriptProgram(game), script, std::cout, std::cerr);
     return runner.run();
 }

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "match/goal_dialog.h"
-#include "platform/headless/headless.h"
 #include "match/match_screen.h"
 #include "screens/intro.h"
 #include "screens/results.h"
@@ -24,8 +23,6 @@ public:
     // Starts as the program does: the start menu is loaded and its disc loop runs.
     void start() { form4.load(); }
     std::vector<platform::Form*> forms() { return {&form1, &form2, &form4, &form5, &form6}; }
-    // The game as the scenario driver sees it: screens, hand-over variables, start and steps.
-    platform::headless::Program scriptProgram();
 
     HandOver handOver;
     match::MatchScreen form1;

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "app/scenario_program.h"
 #include "platform/headless/headless.h"
 #include "platform/value.h"
 #include "screens/game.h"
@@ -18,7 +19,7 @@ Outcome runScript(const std::string& script) {
     Game game;
     std::istringstream in(script);
     std::ostringstream out, err;
-    platform::headless::ScriptRunner runner(game.scriptProgram(), in, out, err);
+    platform::headless::ScriptRunner runner(scriptProgram(game), in, out, err);
     int status = runner.run();
     return {status, out.str(), err.str()};
 }

@@ -1,0 +1,22 @@
+#pragma once
+// The game's command line: what the player asked for, or what to print and the exit status.
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Options {
+    bool scale = false;      // fill the display, aspect kept
+    bool window = false;     // an 800 x 600 window instead of full screen
+    std::string computer;    // "" when two people play; else "easy", "normal" or "hard"
+};
+
+struct CommandLine {
+    Options options;
+    // Set when the program should print `message` and end with `exitStatus` instead of playing.
+    std::optional<int> exitStatus;
+    std::string message;
+    bool toStderr = false;
+};
+
+CommandLine parseCommandLine(const std::vector<std::string>& args, const std::string& version);
+std::string usage();
