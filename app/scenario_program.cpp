@@ -9,7 +9,7 @@ platform::headless::Program scriptProgram(Game& game) {
                                {"gscore1", &h.gscore1}, {"gscore2", &h.gscore2}})
         program.globals[name] = {[value] { return *value; }, [value](const platform::Value& v) {
                                      *value = v;
-                                     return true;
+                                     return std::string();
                                  }};
     program.start = [&game] { game.start(); };
     program.substep = [&game] { game.form1.substep(); };

@@ -1,5 +1,9 @@
 #include "platform/controls.h"
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
 #include "platform/platform.h"
 
 namespace platform {
@@ -32,25 +36,25 @@ bool Control::get(const std::string& p, Value& out) const {
     return false;
 }
 
-bool Control::set(const std::string& p, const Value& v) {
+std::string Control::set(const std::string& p, const Value& v) {
     Value probe;
-    if (!get(p, probe)) return false;
-    float f = float(v.toNumber());
-    if (p == "Left") Left = f;
-    else if (p == "Top") Top = f;
-    else if (p == "Width") Width = f;
-    else if (p == "Height") Height = f;
-    else if (p == "X1") X1 = f;
-    else if (p == "Y1") Y1 = f;
-    else if (p == "X2") X2 = f;
-    else if (p == "Y2") Y2 = f;
-    else if (p == "Visible") Visible = v.isTrue();
-    else if (p == "Caption") Caption = v.toText();
-    else if (p == "ForeColor") ForeColor = Color(v.toNumber());
-    else if (p == "Text") { Text = v.toText(); caret = Text.get().size(); }
+    if (!get(p, probe)) return "no property " + p;
+    std::string why;
+    const double d = v.toNumber();
+    if (p == "Visible") Visible = v.isTrue();
     else if (p == "Enabled") setEnabled(v.isTrue());
-    else if (p == "Interval") Interval = int(v.toNumber());
-    return true;
+    else if (p == "Caption") Caption = v.toText();
+    else if (p == "Text") { Text = v.toText(); caret = Text.get().size(); }
+    else if (p == "ForeColor") { if (auto c = wholeWithin(d, 0, 0xFFFFFF, why)) ForeColor = Color(*c); }
+    else if (p == "Interval") { if (auto ms = wholeWithin(d, 0, INT_MAX, why)) Interval = int(*ms); }
+    // Geometry is single precision: beyond its range a number has no place.
+    else if (std::fabs(d) > FLT_MAX) why = "too large for a position";
+    else {
+        Prop<float>& geometry = p == "Left" ? Left : p == "Top" ? Top : p == "Width" ? Width : p == "Height" ? Height
+                              : p == "X1" ? X1 : p == "Y1" ? Y1 : p == "X2" ? X2 : Y2;
+        geometry = float(d);
+    }
+    return why;
 }
 
 Control label(std::string name, float left, float top, float width, float height, std::string caption,

@@ -102,7 +102,8 @@ struct Control {
 
     // Driver access by property name; a false result means no such property for this kind.
     bool get(const std::string& prop, Value& out) const;
-    bool set(const std::string& prop, const Value& v);
+    // Writes a property this kind has; returns why the value does not fit it (empty: written).
+    std::string set(const std::string& prop, const Value& v);
 };
 
 // Design helpers: each returns a control with its design settings.

@@ -74,31 +74,49 @@ bool Form::hasDesignControl(const std::string& n) {
     return designNames_.count(n) > 0;
 }
 
+namespace {
+const std::string kNotText = "wrong kind of value (a number or a boolean)";
+const std::string kText = "wrong kind of value (a quoted text)";
+}  // namespace
+
 void Form::bind(const std::string& n, double* v) {
-    vars_[n] = {[v] { return Value::number(*v); },
-                [v](const Value& x) { *v = x.toNumber(); return x.kind() != Value::Kind::Text; }};
+    vars_[n] = {[v] { return Value::number(*v); }, [v](const Value& x) {
+                    if (x.kind() == Value::Kind::Text) return kNotText;
+                    *v = x.toNumber();
+                    return std::string();
+                }};
 }
 
 void Form::bind(const std::string& n, bool* v) {
-    vars_[n] = {[v] { return Value::boolean(*v); },
-                [v](const Value& x) { *v = x.isTrue(); return x.kind() != Value::Kind::Text; }};
+    vars_[n] = {[v] { return Value::boolean(*v); }, [v](const Value& x) {
+                    if (x.kind() == Value::Kind::Text) return kNotText;
+                    *v = x.isTrue();
+                    return std::string();
+                }};
 }
 
 void Form::bind(const std::string& n, std::int16_t* v) {
-    vars_[n] = {[v] { return Value::boolean(*v != 0); },
-                [v](const Value& x) {
-                    *v = std::int16_t(x.toNumber());
-                    return x.kind() != Value::Kind::Text;
+    vars_[n] = {[v] { return Value::boolean(*v != 0); }, [v](const Value& x) {
+                    if (x.kind() == Value::Kind::Text) return kNotText;
+                    std::string why;
+                    if (auto i = wholeWithin(x.toNumber(), INT16_MIN, INT16_MAX, why)) *v = std::int16_t(*i);
+                    return why;
                 }};
 }
 
 void Form::bind(const std::string& n, Value* v) {
-    vars_[n] = {[v] { return *v; }, [v](const Value& x) { *v = x; return true; }};
+    vars_[n] = {[v] { return *v; }, [v](const Value& x) {
+                    *v = x;
+                    return std::string();
+                }};
 }
 
 void Form::bind(const std::string& n, std::string* v) {
-    vars_[n] = {[v] { return Value::text(*v); },
-                [v](const Value& x) { *v = x.toText(); return x.kind() == Value::Kind::Text; }};
+    vars_[n] = {[v] { return Value::text(*v); }, [v](const Value& x) {
+                    if (x.kind() != Value::Kind::Text) return kText;
+                    *v = x.toText();
+                    return std::string();
+                }};
 }
 
 }  // namespace platform

@@ -40,10 +40,11 @@ public:
     std::string picture;
     std::string pointer;  // a picture of its own for the mouse pointer, or empty
 
-    // The screen's variables by name, for the scenario driver.
+    // The screen's variables by name, for the scenario driver; set returns why a value does
+    // not fit the variable (empty: written).
     struct Var {
         std::function<Value()> get;
-        std::function<bool(const Value&)> set;
+        std::function<std::string(const Value&)> set;
     };
     const std::map<std::string, Var>& vars() const { return vars_; }
 

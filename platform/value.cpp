@@ -1,6 +1,7 @@
 #include "platform/value.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,29 +13,32 @@ namespace {
 // exponent is moderate, and in exponent form beyond, as "1e+22".
 std::string plainForm(const char* sci) {
     std::string s(sci);
-    bool negative = !s.empty() && s[0] == '-';
-    if (negative) s.erase(0, 1);
+    std::string out;
+    if (!s.empty() && s[0] == '-') {
+        out = "-";
+        s.erase(0, 1);
+    }
     auto e = s.find('e');
-    if (e == std::string::npos) return (negative ? "-" : "") + s;
+    if (e == std::string::npos) return out.append(s);
     int exponent = std::atoi(s.c_str() + e + 1);
     std::string digits;
     for (char c : s.substr(0, e))
         if (c != '.') digits += c;
-    std::string out;
+    // Built by appending only: GCC 12 at -O3 misreads prepending as overlapping copies.
     if (exponent >= 16 || exponent < -5) {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        out.append(digits, 0, 1);
+        if (digits.size() > 1) out.append(".").append(digits, 1);
         char buf[16];
         std::snprintf(buf, sizeof buf, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        out += buf;
+        out.append(buf);
     } else if (exponent < 0) {
-        out = "0." + std::string(size_t(-exponent - 1), '0') + digits;
+        out.append("0.").append(size_t(-exponent - 1), '0').append(digits);
     } else if (size_t(exponent) + 1 >= digits.size()) {
-        out = digits + std::string(size_t(exponent) + 1 - digits.size(), '0');
+        out.append(digits).append(size_t(exponent) + 1 - digits.size(), '0');
     } else {
-        out = digits.substr(0, size_t(exponent) + 1) + "." + digits.substr(size_t(exponent) + 1);
+        out.append(digits, 0, size_t(exponent) + 1).append(".").append(digits, size_t(exponent) + 1);
     }
-    return (negative ? "-" : "") + out;
+    return out;
 }
 
 }  // namespace
@@ -86,7 +90,7 @@ std::string Value::toScript() const {
     }
 }
 
-std::optional<Value> parseScriptValue(std::string_view w) {
+std::optional<Value> parseScriptValue(std::string_view w, std::string* why) {
     if (w == "Empty") return Value();
     if (w == "True") return Value::boolean(true);
     if (w == "False") return Value::boolean(false);
@@ -102,11 +106,30 @@ std::optional<Value> parseScriptValue(std::string_view w) {
         unsigned c = 0;
         auto r = std::from_chars(w.data() + 1, w.data() + 7, c, 16);
         if (r.ec == std::errc() && r.ptr == w.data() + 7) return Value::colour(c);
+        if (why) *why = "malformed colour";
         return std::nullopt;
     }
     double d = 0;
     auto r = std::from_chars(w.data(), w.data() + w.size(), d);
-    if (r.ec == std::errc() && r.ptr == w.data() + w.size()) return Value::number(d);
+    std::string problem = "malformed value";
+    if (r.ptr == w.data() + w.size()) {
+        if (r.ec == std::errc() && std::isfinite(d)) return Value::number(d);
+        problem = r.ec == std::errc() ? "not a finite number" : "number out of range";
+    }
+    if (why) *why = problem;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> wholeWithin(double v, std::int64_t lo, std::int64_t hi, std::string& why) {
+    if (!std::isfinite(v) || v != std::floor(v)) {
+        why = "not a whole number";
+    } else if (v > double(hi)) {
+        why = "too large (at most " + std::to_string(hi) + ")";
+    } else if (v < double(lo)) {
+        why = "out of range (at least " + std::to_string(lo) + ")";
+    } else {
+        return std::int64_t(v);
+    }
     return std::nullopt;
 }
 

@@ -47,7 +47,12 @@ private:
 std::string formatNumber(double v);
 std::string formatSingle(float v);
 
-// Parses a driver value: Empty, True, False, "text", #RRGGBB or a number.
-std::optional<Value> parseScriptValue(std::string_view word);
+// Parses a driver value: Empty, True, False, "text", #RRGGBB or a finite number; when the
+// word is none of these, `why` (if given) says what is wrong with it.
+std::optional<Value> parseScriptValue(std::string_view word, std::string* why = nullptr);
+
+// A number as a whole number within [lo, hi], for the game's integer and colour stores;
+// otherwise nothing, and `why` says why the number does not fit.
+std::optional<std::int64_t> wholeWithin(double v, std::int64_t lo, std::int64_t hi, std::string& why);
 
 }  // namespace platform

@@ -1,8 +1,12 @@
 #include "platform/headless/headless.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -42,6 +46,19 @@ std::vector<std::string> splitWords(const std::string& line, bool& ok) {
     return words;
 }
 
+// A word of decimal digits as a whole number, however long (saturating); nothing when the
+// word is not all digits.
+std::optional<std::uint64_t> wholeWord(const std::string& s) {
+    if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::uint64_t n = 0;
+    for (char c : s) n = n > (UINT64_MAX - 9) / 10 ? UINT64_MAX : n * 10 + std::uint64_t(c - '0');
+    return n;
+}
+
+// Virtual-key codes are bytes.
+constexpr std::uint64_t kMaxKeyCode = 255;
+
 int keyCode(const std::string& k) {
     static const std::map<std::string, int> named = {
         {"Space", vk::Space}, {"Escape", vk::Escape}, {"Return", vk::Return}, {"Tab", vk::Tab},
@@ -53,8 +70,7 @@ int keyCode(const std::string& k) {
     if (k.size() == 1 && std::isalpha(static_cast<unsigned char>(k[0])))
         return std::toupper(static_cast<unsigned char>(k[0]));
     if (k.size() == 1 && std::isdigit(static_cast<unsigned char>(k[0]))) return k[0];
-    if (!k.empty() && k.size() <= 5 && std::all_of(k.begin(), k.end(), [](char c) { return std::isdigit(c); }))
-        return std::stoi(k);
+    if (auto n = wholeWord(k)) return int(std::min(*n, kMaxKeyCode + 1));
     return -1;
 }
 
@@ -101,7 +117,10 @@ int ScriptRunner::run() {
 }
 
 void ScriptRunner::error(const std::string& message) {
-    err_ << "line " << lineNo_ << ": " << message << "\n";
+    // A message quotes words of the line; a huge line is not repeated whole.
+    constexpr std::size_t kQuoted = 80;
+    err_ << "line " << lineNo_ << ": " << message.substr(0, kQuoted) << (message.size() > kQuoted ? "..." : "")
+         << "\n";
     throw ScriptError{};
 }
 
@@ -198,6 +217,7 @@ void ScriptRunner::executeLine() {
     bool ok = true;
     auto words = splitWords(line, ok);
     if (!ok) error("unterminated text");
+    if (words.empty()) return;  // only blanks that getline's reading does not count as such
     execute(words);
 }
 
@@ -270,10 +290,17 @@ void ScriptRunner::execute(const std::vector<std::string>& w) {
     auto need = [&](std::size_t n) {
         if (w.size() != n) error("wrong number of words for " + cmd);
     };
-    auto count = [&](const std::string& s) {
-        if (s.empty() || s.size() > 9 || !std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(c); }))
-            error("not a whole number: " + s);
-        return std::stoll(s);
+    auto count = [&](const std::string& s, std::uint64_t most) {
+        auto n = wholeWord(s);
+        if (!n) error("not a whole number: " + s);
+        if (*n > most) error("too large (at most " + std::to_string(most) + "): " + s);
+        return std::int64_t(*n);
+    };
+    auto value = [&](const std::string& word) {
+        std::string why;
+        auto v = parseScriptValue(word, &why);
+        if (!v) error(why + ": " + word);
+        return *v;
     };
     // Reading a name: its value in the driver's form, or "unloaded".
     auto read = [&](const Ref& r, Value& v) {
@@ -287,28 +314,31 @@ void ScriptRunner::execute(const std::vector<std::string>& w) {
 
     if (cmd == "clock") {
         need(2);
-        int h, m, s;
-        char c1, c2;
         std::stringstream ss(w[1]);
-        if (!(ss >> h >> c1 >> m >> c2 >> s) || c1 != ':' || c2 != ':' || h > 23 || m > 59 || s > 59 || h < 0 || m < 0 ||
-            s < 0)
-            error("malformed time " + w[1]);
-        clockOffset_ = (h * 3600 + m * 60 + s) * kUnitsPerSecond - now_;
+        std::string h, m, s;
+        std::getline(ss, h, ':');
+        std::getline(ss, m, ':');
+        std::getline(ss, s);
+        auto hh = wholeWord(h), mm = wholeWord(m), sec = wholeWord(s);
+        if (!hh || !mm || !sec || *hh > 23 || *mm > 59 || *sec > 59) error("malformed time " + w[1]);
+        clockOffset_ = std::int64_t(*hh * 3600 + *mm * 60 + *sec) * kUnitsPerSecond - now_;
     } else if (cmd == "wait") {
         need(2);
-        waitEnd_ = now_ + count(w[1]) * kUnitsPerMs;
+        // Virtual time counts in 64 bits: half of them hold millions of years of waiting.
+        waitEnd_ = now_ + count(w[1], std::uint64_t((INT64_MAX / 2 - now_) / kUnitsPerMs)) * kUnitsPerMs;
         handlePending();
     } else if (cmd == "passes") {
         need(2);
         // Pending events come first: a queued direction key may be what starts the loop.
         long long entries = giveWayEntries_;
-        passesLeft_ = int(count(w[1]));
+        passesLeft_ = int(count(w[1], INT_MAX));
         handlePending();
         if (giveWays_ == 0 && giveWayEntries_ == entries) error("passes with no loop running");
     } else if (cmd == "press" || cmd == "release") {
         need(2);
         int code = keyCode(w[1]);
         if (code < 0) error("unknown key " + w[1]);
+        if (code > int(kMaxKeyCode)) error("key code too large (at most 255): " + w[1]);
         pending_.push_back({cmd == "press" ? Event::Type::KeyDown : Event::Type::KeyUp, code, {}});
     } else if (cmd == "click") {
         need(2);
@@ -327,18 +357,19 @@ void ScriptRunner::execute(const std::vector<std::string>& w) {
     } else if (cmd == "set") {
         need(3);
         Ref r = resolve(w[1]);
-        auto v = parseScriptValue(w[2]);
-        if (!v) error("malformed value " + w[2]);
+        Value v = value(w[2]);
         if (r.launches) error("launches is read only");
+        std::string why;
         if (r.var) {
-            if (!r.var->set(*v)) error("wrong kind of value for " + w[1]);
+            why = r.var->set(v);
         } else {
             Control* c = r.form->loaded() ? r.form->find(r.control) : nullptr;
             if (!c) error(w[1] + " is not loaded");
             bool text = r.property == "Caption" || r.property == "Text";
-            if (text != (v->kind() == Value::Kind::Text)) error("wrong kind of value for " + w[1]);
-            c->set(r.property, *v);
+            if (text != (v.kind() == Value::Kind::Text)) why = "wrong kind of value";
+            else why = c->set(r.property, v);
         }
+        if (!why.empty()) error(w[1] + ": " + why + ": " + w[2]);
     } else if (cmd == "substep" || cmd == "pass") {
         need(1);
         if (!program_.defaultForm->loaded()) error(program_.defaultForm->name() + " is not loaded");
@@ -360,9 +391,8 @@ void ScriptRunner::execute(const std::vector<std::string>& w) {
         if (w[2] == "unloaded") {
             check(!present, w[1], present ? v.toScript() : "unloaded", "unloaded");
         } else {
-            auto e = parseScriptValue(w[2]);
-            if (!e) error("malformed value " + w[2]);
-            check(present && sameValue(v, *e), w[1], present ? v.toScript() : "unloaded", e->toScript());
+            Value e = value(w[2]);
+            check(present && sameValue(v, e), w[1], present ? v.toScript() : "unloaded", e.toScript());
         }
     } else if (cmd == "cues" || cmd == "expect-cues") {
         std::string actual;
