@@ -131,6 +131,7 @@ int ScriptRunner::clockSecond() {
 }
 
 void ScriptRunner::advanceTo(std::int64_t moment) {
+    if (moment > timeLimit_) throw ScriptEnd{};
     auto& screens = Screens::get();
     for (;;) {
         std::int64_t due = screens.nextTimerDue();

@@ -31,6 +31,11 @@ public:
     ScriptRunner(Program program, std::istream& script, std::ostream& out, std::ostream& err);
     // Runs the program under the script; returns the exit status (0, 1 or 2).
     int run();
+    // Ends the run as the end of the script does once virtual time would pass this many
+    // milliseconds: bounds the work of a run whose script comes from a fuzzer.
+    void endAtVirtualTime(std::int64_t ms) { timeLimit_ = ms * kUnitsPerMs; }
+    // Loops in progress (give-ways on the stack) while the program waits for the next line.
+    int loopsInProgress() const { return giveWays_; }
 
     std::int64_t now() override { return now_; }
     void giveWay() override;
@@ -66,6 +71,7 @@ private:
     std::int64_t now_ = 0;
     std::int64_t clockOffset_;  // time of day at virtual time 0, in time units
     std::int64_t waitEnd_ = -1;
+    std::int64_t timeLimit_ = INT64_MAX;
     int passesLeft_ = 0;
     int giveWays_ = 0;  // give-ways on the stack: a loop is in progress
     long long giveWayEntries_ = 0;
