@@ -5,12 +5,14 @@ platform::headless::Program scriptProgram(Game& game) {
     program.forms = game.forms();
     program.defaultForm = &game.form1;
     HandOver& h = game.handOver;
-    for (auto [name, value] : {std::pair{"gspeed", &h.gspeed}, {"gname1", &h.gname1}, {"gname2", &h.gname2},
-                               {"gscore1", &h.gscore1}, {"gscore2", &h.gscore2}})
-        program.globals[name] = {[value] { return *value; }, [value](const platform::Value& v) {
-                                     *value = v;
-                                     return std::string();
-                                 }};
+    for (auto variable : {std::pair{"gspeed", &h.gspeed}, {"gname1", &h.gname1}, {"gname2", &h.gname2},
+                          {"gscore1", &h.gscore1}, {"gscore2", &h.gscore2}}) {
+        platform::Value* value = variable.second;  // a plain variable: clang 14 captures no bindings
+        program.globals[variable.first] = {[value] { return *value; }, [value](const platform::Value& v) {
+            *value = v;
+            return std::string();
+        }};
+    }
     program.start = [&game] { game.start(); };
     program.substep = [&game] { game.form1.substep(); };
     program.pass = [&game] { game.form1.pass(); };

@@ -4,12 +4,12 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libfontconfig-dev fontconfig
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libfontconfig-dev libasound2-dev fontconfig
   fonts-dejavu-core fonts-lobster fonts-leckerli-one fonts-dancingscript fonts-kristi
   fonts-kaushanscript fonts-humor-sans fonts-liberation2
 )
 if [ "${1:-}" = --tests ]; then
-  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox)
+  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox clang libclang-rt-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

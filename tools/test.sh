@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Builds Blixo-Blaxo! with its tests and runs them all (CTest). The tests that need a window
-# start their own virtual display.
+# start their own virtual display. Then builds everything again with AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang, which also builds the driver's fuzzer) and runs every test
+# under them: the random play, the fuzzing and the window play-through included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh --tests
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLIXO_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)"
-cd build
-ctest --output-on-failure
+(cd build && ctest --output-on-failure)
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DBLIXO_WERROR=ON -DBLIXO_SANITIZE=ON -DBLIXO_FUZZ=ON >/dev/null
+cmake --build build-asan -j"$(nproc)"
+# (The assets do not depend on the build: checked once above.)
+(cd build-asan && ctest --output-on-failure -E '^assets\.')

@@ -68,6 +68,7 @@ Fonts::~Fonts() {
     for (auto& [key, f] : open_)
         if (f) TTF_CloseFont(f);
     TTF_Quit();
+    FcFini();  // fontconfig's cache and configuration go with the game
 }
 
 std::string Fonts::fileFor(const std::string& face, bool bold, bool italic) {

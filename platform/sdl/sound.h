@@ -1,6 +1,7 @@
 #pragma once
 // Sound cues through SDL_mixer: one at a time, a cue asked for while another still plays is
-// dropped, a missing file plays the default sound, no audio device means silence.
+// dropped, a missing or unreadable file plays the default sound (and is named once), no audio
+// device means silence.
 #include <map>
 #include <string>
 

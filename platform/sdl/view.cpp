@@ -69,12 +69,21 @@ View::View(const std::string& title, const std::string& folder, const std::vecto
         "): start the game from a graphical desktop session, where DISPLAY or WAYLAND_DISPLAY is set";
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
         throw Fatal("cannot open a display (neither DISPLAY nor WAYLAND_DISPLAY is set" + noDisplay);
+    // A display that is named but does not answer: say which one.
+    const char* named = SDL_getenv("SDL_VIDEODRIVER") ? nullptr
+                        : SDL_getenv("DISPLAY")       ? SDL_getenv("DISPLAY")
+                                                      : SDL_getenv("WAYLAND_DISPLAY");
+    const std::string unreachable = named ? std::string("cannot connect to the display ") + named +
+                                                " (is its server running, and may this user use it?)"
+                                          : "";
+    // Only X named: no Wayland attempt after X fails, which would only add libwayland's complaint.
+    if (named && !SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        throw Fatal(std::string("cannot open a display (") + SDL_GetError() + noDisplay);
+        throw Fatal(named ? unreachable : std::string("cannot open a display (") + SDL_GetError() + noDisplay);
     // With no display SDL falls back to drawing off screen, where no player would see the game.
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER"))
-        throw Fatal("cannot open a display (only SDL's " + driver + " driver started" + noDisplay);
+        throw Fatal(named ? unreachable : "cannot open a display (only SDL's " + driver + " driver started" + noDisplay);
     IMG_Init(IMG_INIT_PNG);
     // The whole display, also where no window manager makes the window full screen.
     SDL_Rect display{0, 0, 800, 600};

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The game in a poor environment: no display, a missing picture, no sound device, no help
-# viewer, and a program folder whose name holds blanks and shell characters.
+# The game in a poor environment: no display, a display that does not answer, a missing
+# picture, no sound device, no help viewer, and a program folder whose name holds blanks and
+# shell characters.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 build=${1:?usage: bad_environment.sh path/to/build-folder}
@@ -21,6 +22,16 @@ set -e
 [ "$status" -eq 1 ] || { echo "no display: status $status" >&2; exit 1; }
 [ "$(printf '%s\n' "$msg" | wc -l)" -eq 1 ] || { echo "no display: not one line: $msg" >&2; exit 1; }
 grep -q 'display' <<<"$msg" || { echo "no display: says $msg" >&2; exit 1; }
+
+# A display that is named but has no server: named in one line, status 1.
+n=4000
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+set +e
+msg=$(DISPLAY=":$n" env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$build/blixo-blaxo" 2>&1 >/dev/null)
+status=$?
+set -e
+[ "$status" -eq 1 ] && [ "$(printf '%s\n' "$msg" | wc -l)" -eq 1 ] && grep -qF "cannot connect to the display :$n" <<<"$msg" ||
+  { echo "unreachable display: status $status, says: $msg" >&2; exit 1; }
 
 start_display
 
@@ -46,7 +57,8 @@ set -e
 # No sound device and no help viewer on the PATH: the game goes on.
 install_copy "$work/quiet"
 mkdir -p "$work/empty-path"
-SDL_AUDIODRIVER=no-such-driver PATH="$work/empty-path" "$work/quiet/blixo-blaxo" 2>"$work/quiet.err" &
+# (ALSA with a sound card that no machine has.)
+SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 PATH="$work/empty-path" "$work/quiet/blixo-blaxo" 2>"$work/quiet.err" &
 game=$!
 wait_for_pixel "$work/shot.png" 274 100 ffff00 30
 xdotool mousemove 459 568 click 1
@@ -54,7 +66,9 @@ sleep 1
 kill -0 "$game" 2>/dev/null || { echo "the game stopped without sound or viewer" >&2; cat "$work/quiet.err" >&2; exit 1; }
 kill "$game"
 wait "$game" 2>/dev/null || true
-grep -q 'sound' "$work/quiet.err" || { echo "no note about the missing sound device" >&2; exit 1; }
+# One line about the sound device, none of the sound system's own.
+[ "$(grep -c 'no sound device' "$work/quiet.err")" -eq 1 ] && ! grep -q 'ALSA lib' "$work/quiet.err" ||
+  { echo "not one line about the missing sound device:" >&2; cat "$work/quiet.err" >&2; exit 1; }
 
 # HELP from a folder whose name a shell would misread: the viewer gets exactly the path.
 odd="$work/a b;touch \$HOME-pwned'\"&"
@@ -65,7 +79,9 @@ cat >"$work/viewers/xdg-open" <<VIEWER
 printf '%s\n' "\$@" >>"$work/viewer-args"
 VIEWER
 chmod +x "$work/viewers/xdg-open"
-SDL_AUDIODRIVER=dummy PATH="$work/viewers:/usr/bin:/bin" HOME="$work" "$odd/blixo-blaxo" 2>/dev/null &
+# (Under the sanitizers: their symbolizer would stall on the quote in the program's path.)
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:symbolize=0" SDL_AUDIODRIVER=dummy PATH="$work/viewers:/usr/bin:/bin" HOME="$work" \
+  "$odd/blixo-blaxo" 2>/dev/null &
 game=$!
 wait_for_pixel "$work/shot.png" 274 100 ffff00 30
 xdotool mousemove 459 568 click 1

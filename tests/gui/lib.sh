@@ -5,7 +5,9 @@ set -euo pipefail
 start_display() {
   local fdfile
   fdfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+  # BLIXO_XVFB_OPTIONS: extra server options (the sanitizer build turns GLX off).
+  # shellcheck disable=SC2086
+  Xvfb ${BLIXO_XVFB_OPTIONS:-} -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$fdfile" ] && break

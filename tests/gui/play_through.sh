@@ -94,5 +94,5 @@ expect_colour_in "$shots/results.png" 130x85+166+321 ffff80 "player 1's score"
 xdotool mousemove 400 555 click 1
 for _ in $(seq 40); do kill -0 "$GAME" 2>/dev/null || break; sleep 0.05; done
 if kill -0 "$GAME" 2>/dev/null; then echo "EXIT did not end the game" >&2; exit 1; fi
-wait "$GAME" || { echo "the game ended with a failure" >&2; exit 1; }
+wait "$GAME" || { echo "the game ended with a failure:" >&2; cat "$shots/stderr.txt" >&2; exit 1; }
 echo "play-through passed; screen shots in $shots"

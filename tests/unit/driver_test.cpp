@@ -72,6 +72,66 @@ TEST(Driver, ScriptErrorsStopTheRun) {
     }
 }
 
+// Values are read exactly: what a property cannot hold is a script error naming the line.
+TEST(Driver, ValuesOutOfRangeAreScriptErrors) {
+    const std::string intro = "click Form4.Image1\nwait 0\n";  // the intro screen and its timer
+    struct Case {
+        std::string script;
+        int status;
+        const char* says;  // on standard error when the status is 2, on standard output otherwise
+    } cases[] = {
+        {"set Form4.b.Left nan\n", 2, "line 1: not a finite number: nan"},
+        {"\nset Form4.b.Top -inf\n", 2, "line 2: not a finite number: -inf"},
+        {"set Form4.sp infinity\n", 2, "not a finite number"},
+        {"expect Form4.sp nan\n", 2, "not a finite number"},
+        {"set Form4.b.Left 1e39\n", 2, "too large for a position"},
+        {"set Form4.b.Width 1e400\n", 2, "number out of range"},
+        {"set Form4.Label3.ForeColor -1\n", 2, "out of range"},
+        {"set Form4.Label3.ForeColor 1e20\n", 2, "too large"},
+        {"set Form4.Label3.ForeColor 16777216\n", 2, "too large"},
+        {"set Form4.Label3.ForeColor 2.5\n", 2, "not a whole number"},
+        {"set Form4.Label3.ForeColor True\n", 2, "out of range"},
+        {"set Form4.halt 40000\n", 2, "too large"},
+        {"set Form4.halt -40000\n", 2, "out of range"},
+        {intro + "set Form5.Timer1.Interval 1e300\n", 2, "line 3: Form5.Timer1.Interval: too large"},
+        {intro + "set Form5.Timer1.Interval -1\n", 2, "out of range"},
+        {"wait 99999999999999999999999\n", 2, "too large"},
+        {"passes 3000000000\n", 2, "too large"},
+        {"press 256\n", 2, "too large"},
+        {"clock 12:00:00x\n", 2, "malformed time"},
+        // Whole numbers of any length are whole numbers.
+        {intro + "wait 1000000000\nscreens\n", 0, "screens: Form6+"},  // the match is long over
+        {"wait 0000000000000000000000000100\nprint Form4.sp\n", 0, "Form4.sp=200\n"},
+        {"set Form4.Label3.ForeColor 16777215\nprint Form4.Label3.ForeColor\n", 0, "#FFFFFF"},
+        {"set Form4.Label3.ForeColor #00FF00\nprint Form4.Label3.ForeColor\n", 0, "#00FF00"},
+        {"set Form4.halt -32768\nprint Form4.halt\n", 0, "Form4.halt=True"},
+        {intro + "set Form5.Timer1.Interval 2147483647\nprint Form5.Timer1.Interval\n", 0, "=2147483647"},
+        {"set Form4.b.Left 3.4e38\nprint Form4.b.Left\n", 0, "Form4.b.Left=3.4e+38"},
+        {"press 000065\nwait 0\nprint Form4.Text1.Text\n", 0, "Form4.Text1.Text=\"\""},
+    };
+    for (const Case& c : cases) {
+        Outcome r = runScript(c.script);
+        EXPECT_EQ(r.status, c.status) << c.script << r.err;
+        EXPECT_NE((c.status == 2 ? r.err : r.out).find(c.says), std::string::npos) << c.script << r.out << r.err;
+    }
+}
+
+// A script error quotes at most the first 80 characters of a line, however long the line.
+TEST(Driver, ErrorLinesStayShort) {
+    const std::vector<std::string> lines = {"frob" + std::string(5'000'000, 'x'),
+                                            "set Form4.Text1.Text \"" + std::string(1000, 'y'),
+                                            "set Form4.b.Left " + std::string(1000, '9'),
+                                            "set " + std::string(1000, 'z') + " 1"};
+    for (const std::string& line : lines) {
+        Outcome r = runScript(line + "\nprint gspeed\n");
+        EXPECT_EQ(r.status, 2) << line.substr(0, 40);
+        EXPECT_EQ(r.err.rfind("line 1: ", 0), 0u) << r.err.substr(0, 200);
+        EXPECT_LE(r.err.size(), 100u) << r.err.substr(0, 200);
+    }
+    // A line of blanks that are not spaces or tabs is a blank line too.
+    EXPECT_EQ(runScript("\v\f\nprint gspeed\n").out, "gspeed=Empty\n");
+}
+
 TEST(Driver, EndedProgramStopsReading) {
     Outcome r = runScript("click Form4.Image2\nwait 0\nprint gspeed\n");
     EXPECT_EQ(r.status, 0);
