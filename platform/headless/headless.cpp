@@ -326,7 +326,8 @@ void ScriptRunner::execute(const std::vector<std::string>& w) {
     } else if (cmd == "wait") {
         need(2);
         // Virtual time counts in 64 bits: half of them hold millions of years of waiting.
-        waitEnd_ = now_ + count(w[1], std::uint64_t((INT64_MAX / 2 - now_) / kUnitsPerMs)) * kUnitsPerMs;
+        const std::int64_t room = std::max<std::int64_t>(INT64_MAX / 2 - now_, 0);
+        waitEnd_ = now_ + count(w[1], std::uint64_t(room / kUnitsPerMs)) * kUnitsPerMs;
         handlePending();
     } else if (cmd == "passes") {
         need(2);
