@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libfontconfig-dev fontconfig
   fonts-dejavu-core fonts-lobster fonts-leckerli-one fonts-dancingscript fonts-kristi
   fonts-kaushanscript fonts-humor-sans fonts-liberation2
+  fonts-wqy-microhei fonts-symbola
 )
 if [ "${1:-}" = --tests ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox)

@@ -13,6 +13,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Cursor;
+struct SDL_Surface;
 
 namespace platform {
 struct Control;
@@ -42,6 +43,8 @@ private:
     void drawControl(Control& c, int ox, int oy);
     void drawLabel(Control& c, int x, int y);
     TextureCache& labelText(Control& c);
+    // The text in the control's font and colour, characters the font lacks from one that has them.
+    SDL_Surface* renderText(Control& c, const std::string& text);
     // Where a control draws on the window, and a text of what it shows there.
     SDL_Rect placeOf(Control& c, int ox, int oy, std::string& look);
     // Narrows the clip to r within the current one; returns the clip to restore.
