@@ -10,7 +10,6 @@
 #include "platform/sdl/folder.h"
 #include "platform/sdl/sound.h"
 #include "platform/sdl/view.h"
-#include "platform/sdl/viewer.h"
 
 namespace platform::sdl {
 
@@ -91,14 +90,25 @@ int SdlBackend::clockSecond() {
 void SdlBackend::playCue(const std::string& name) { sound_->play(name); }
 
 void SdlBackend::startHelpViewer(const std::string& file) {
-    if (!startViewer(file))
-        std::fprintf(stderr, "blixo-blaxo: no text viewer could be started for %s (install xdg-utils or xterm)\n",
-                     file.c_str());
+    helpFile_ = file;
+    if (!viewer_.open(file)) showHelp();
+}
+
+// No viewer shows the help, so the game does.
+void SdlBackend::showHelp() {
+    view_->help().open(helpFile_);
+    view_->invalidate();
+    sceneChanged = true;
 }
 
 void SdlBackend::handle(const void* raw) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     auto& screens = Screens::get();
+    if (view_->help().shown() && view_->help().handle(e)) {
+        view_->invalidate();
+        sceneChanged = true;
+        return;
+    }
     switch (e.type) {
     case SDL_QUIT: endProgram();
     case SDL_KEYDOWN:
@@ -129,6 +139,7 @@ void SdlBackend::handle(const void* raw) {
 }
 
 void SdlBackend::afterEvents() {
+    if (viewer_.failed()) showHelp();
     while (Screens::get().tickDueTimer(now())) {
     }
     view_->refreshTextInput();
@@ -169,8 +180,8 @@ void SdlBackend::runIdle() {
     for (;;) {
         afterEvents();
         std::int64_t due = Screens::get().nextTimerDue();
-        int ms = 1000;
-        if (due >= 0) ms = int(std::clamp<std::int64_t>((due - now() + kUnitsPerMs - 1) / kUnitsPerMs, 1, 1000));
+        int ms = viewer_.watching() ? 100 : 1000;
+        if (due >= 0) ms = int(std::clamp<std::int64_t>((due - now() + kUnitsPerMs - 1) / kUnitsPerMs, 1, ms));
         if (SDL_WaitEventTimeout(&e, ms)) {
             handle(&e);
             while (SDL_PollEvent(&e)) handle(&e);

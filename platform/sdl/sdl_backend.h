@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/viewer.h"
 
 namespace platform::sdl {
 
@@ -37,11 +38,14 @@ public:
 private:
     void handle(const void* event);  // one SDL_Event
     void afterEvents();
+    void showHelp();
 
     std::string folder_;
     std::unique_ptr<View> view_;
     std::unique_ptr<Sound> sound_;
     std::int64_t nextPass_ = 0;
+    Viewer viewer_;
+    std::string helpFile_;
 };
 
 }  // namespace platform::sdl

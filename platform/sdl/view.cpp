@@ -64,7 +64,7 @@ void blit(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h) {
 
 View::View(const std::string& title, const std::string& folder, const std::vector<std::string>& pictures,
            const std::vector<std::string>& faces, const std::string& icon)
-    : folder_(folder) {
+    : folder_(folder), help_(std::make_unique<HelpScreen>(fonts_)) {
     const std::string noDisplay =
         "): start the game from a graphical desktop session, where DISPLAY or WAYLAND_DISPLAY is set";
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
@@ -98,6 +98,7 @@ View::View(const std::string& title, const std::string& folder, const std::vecto
 }
 
 View::~View() {
+    help_.reset();
     if (frame_) SDL_DestroyTexture(frame_);
     for (auto& [name, t] : pictures_) SDL_DestroyTexture(t);
     for (auto& [name, c] : cursors_) SDL_FreeCursor(c);
@@ -186,6 +187,7 @@ void View::draw() {
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
     }
+    if (help_->shown()) help_->draw(renderer_, ww, wh);
     SDL_RenderPresent(renderer_);
 }
 

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "platform/sdl/fonts.h"
+#include "platform/sdl/help_screen.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -35,6 +38,8 @@ public:
     // The pointer takes the picture of the screen under it (the match screen hides it).
     void pointerAt(int x, int y);
     void refreshTextInput();
+    // Drawn over everything while it is shown.
+    HelpScreen& help() { return *help_; }
 
 private:
     SDL_Texture* picture(const std::string& name);
@@ -56,6 +61,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     Fonts fonts_;
+    std::unique_ptr<HelpScreen> help_;
     std::map<std::string, SDL_Texture*> pictures_;
     std::map<std::string, SDL_Cursor*> cursors_;
     SDL_Cursor* arrow_ = nullptr;
