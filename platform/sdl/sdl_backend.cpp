@@ -8,6 +8,7 @@
 
 #include "platform/screens.h"
 #include "platform/sdl/folder.h"
+#include "platform/sdl/gamepads.h"
 #include "platform/sdl/sound.h"
 #include "platform/sdl/view.h"
 
@@ -67,9 +68,11 @@ SdlBackend::SdlBackend(const std::string& title, const std::vector<std::string>&
     folder_ = findProgramFolder(pictures.empty() ? "help.txt" : pictures.front());
     view_ = std::make_unique<View>(title, folder_, pictures, faces, icon);
     sound_ = std::make_unique<Sound>(folder_, "default.wav");
+    pads_ = std::make_unique<Gamepads>();
 }
 
 SdlBackend::~SdlBackend() {
+    pads_.reset();
     sound_.reset();
     view_.reset();
     SDL_Quit();
@@ -88,6 +91,8 @@ int SdlBackend::clockSecond() {
 }
 
 void SdlBackend::playCue(const std::string& name) { sound_->play(name); }
+
+void SdlBackend::setPadKeys(int player, const PadKeys& keys) { pads_->setKeys(player, keys); }
 
 void SdlBackend::startHelpViewer(const std::string& file) {
     helpFile_ = file;
@@ -109,6 +114,7 @@ void SdlBackend::handle(const void* raw) {
         sceneChanged = true;
         return;
     }
+    if (pads_->handle(e)) return;
     switch (e.type) {
     case SDL_QUIT: endProgram();
     case SDL_KEYDOWN:
@@ -140,6 +146,7 @@ void SdlBackend::handle(const void* raw) {
 
 void SdlBackend::afterEvents() {
     if (viewer_.failed()) showHelp();
+    pads_->repeat();
     while (Screens::get().tickDueTimer(now())) {
     }
     view_->refreshTextInput();
@@ -181,6 +188,7 @@ void SdlBackend::runIdle() {
         afterEvents();
         std::int64_t due = Screens::get().nextTimerDue();
         int ms = viewer_.watching() ? 100 : 1000;
+        if (int repeat = pads_->msToRepeat(); repeat >= 0) ms = std::min(ms, std::max(repeat, 1));
         if (due >= 0) ms = int(std::clamp<std::int64_t>((due - now() + kUnitsPerMs - 1) / kUnitsPerMs, 1, ms));
         if (SDL_WaitEventTimeout(&e, ms)) {
             handle(&e);

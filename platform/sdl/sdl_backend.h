@@ -19,6 +19,7 @@ struct Fatal : std::runtime_error {
 
 class View;
 class Sound;
+class Gamepads;
 
 class SdlBackend : public Backend {
 public:
@@ -34,6 +35,7 @@ public:
     void playCue(const std::string& name) override;
     std::string programFolder() override { return folder_; }
     void startHelpViewer(const std::string& file) override;
+    void setPadKeys(int player, const PadKeys& keys) override;
 
 private:
     void handle(const void* event);  // one SDL_Event
@@ -43,6 +45,7 @@ private:
     std::string folder_;
     std::unique_ptr<View> view_;
     std::unique_ptr<Sound> sound_;
+    std::unique_ptr<Gamepads> pads_;
     std::int64_t nextPass_ = 0;
     Viewer viewer_;
     std::string helpFile_;
