@@ -196,6 +196,11 @@ PLAYER 1 (left mallet)        PLAYER 2 (right mallet)
 A mallet moves while its key is held and stops when the key is released.
 Nothing moves until the first direction key is pressed.
 
+GAMEPADS
+  The first gamepad plugged in steers player 1's mallet, the second
+  player 2's, beside the keyboard. The D-pad or the left stick moves the
+  mallet in eight directions; A or Start goes on after a goal.
+
 THE RINK
   The long walls and the yellow corner steps bounce the puck back.
   The cyan bumpers in the middle of the long walls throw it back four

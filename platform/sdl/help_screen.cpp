@@ -90,7 +90,8 @@ void HelpScreen::draw(SDL_Renderer* r, int w, int h) {
         // Where the page stands in the text, on a bar at the right.
         int total = std::max(int(lines_.size()), rows_);
         int barH = rows_ * lineH;
-        SDL_Rect track{x + textW + margin / 2, margin, std::max(3, margin / 3), barH};
+        int barW = std::max(3, margin / 3);
+        SDL_Rect track{std::min(x + textW + margin / 2, w - barW - 2), margin, barW, barH};
         SDL_Rect thumb{track.x, margin + barH * top_ / total, track.w, std::max(4, barH * rows_ / total)};
         SDL_FillRect(page, &track, SDL_MapRGB(page->format, 48, 64, 128));
         SDL_FillRect(page, &thumb, SDL_MapRGB(page->format, kInk.r, kInk.g, kInk.b));
