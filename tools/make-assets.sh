@@ -199,7 +199,8 @@ Nothing moves until the first direction key is pressed.
 GAMEPADS
   The first gamepad plugged in steers player 1's mallet, the second
   player 2's, beside the keyboard. The D-pad or the left stick moves the
-  mallet in eight directions; A or Start goes on after a goal.
+  mallet in eight directions; A or Start goes on after a goal. Start
+  also clicks NEXT on the start menu and PLAY on the results screen.
 
 THE RINK
   The long walls and the yellow corner steps bounce the puck back.

@@ -99,6 +99,14 @@ void Gamepads::go(Pad& pad, bool down) {
         Screens::get().keyUp(keys.go);
 }
 
+bool Gamepads::clickStart() {
+    Form* f = Screens::get().front();
+    Control* c = f && !f->padStart.empty() ? f->find(f->padStart) : nullptr;
+    if (!c || !c->Visible) return false;
+    Screens::get().click(c);
+    return true;
+}
+
 bool Gamepads::handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED: connect(e.cdevice.which); return true;
@@ -109,9 +117,16 @@ bool Gamepads::handle(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONUP: {
         Pad* p = padOf(e.cbutton.which);
         if (!p) return true;
+        bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
         switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_A:
-        case SDL_CONTROLLER_BUTTON_START: go(*p, e.type == SDL_CONTROLLERBUTTONDOWN); break;
+        case SDL_CONTROLLER_BUTTON_START:
+            if (down) p->startClicked = clickStart();
+            if (!p->startClicked)
+                go(*p, down);
+            else if (!down)
+                p->startClicked = false;
+            break;
+        case SDL_CONTROLLER_BUTTON_A: go(*p, down); break;
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT:

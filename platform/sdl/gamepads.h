@@ -2,8 +2,9 @@
 // Up to two game controllers, one a player: the first connected is player 1's, the second
 // player 2's; pads come and go while the game runs. The D-pad and the left stick (eight
 // directions) press and release that player's direction keys, a held direction repeats as a
-// held key does, and A and Start press the player's "go" key. A pad pulled out releases
-// whatever it held. Mappings come from SDL's database and SDL_GAMECONTROLLERCONFIG.
+// held key does, and A and Start press the player's "go" key; Start on a screen that names a
+// control for it clicks that control instead. A pad pulled out releases whatever it held.
+// Mappings come from SDL's database and SDL_GAMECONTROLLERCONFIG.
 #include <SDL_events.h>
 #include <SDL_gamecontroller.h>
 
@@ -32,6 +33,7 @@ private:
         SDL_JoystickID id = -1;
         int direction = -1;  // index into the player's direction keys, or -1
         int goHeld = 0;      // A and Start buttons down
+        bool startClicked = false;
         std::uint64_t repeatAt = 0;
     };
     Pad* padOf(SDL_JoystickID id);
@@ -39,6 +41,8 @@ private:
     void disconnect(Pad& pad);
     void steer(Pad& pad);
     void go(Pad& pad, bool down);
+    // Start on a screen with a control for it (NEXT, PLAY) clicks that control.
+    bool clickStart();
     int player(const Pad& pad) const { return int(&pad - pads_.data()); }
 
     bool started_ = false;

@@ -1,4 +1,4 @@
-// Two virtual gamepads play the real game in its window: they steer both mallets in all eight
+// Two virtual gamepads play the real game in its window: Start clicks NEXT, they steer both mallets in all eight
 // directions (D-pad and stick), leave the mallet still inside the stick's dead zone, let go of
 // their keys when pulled out, come back as the same player, score a goal and close the goal
 // pause with A. Prints "goal pause" and waits for a line on standard input while the pause is
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/screens.h"
 #include "platform/sdl/sdl_backend.h"
 #include "screens/game.h"
 #include "screens/look.h"
@@ -133,7 +132,9 @@ int main() {
     float startLeft = 0, startTop = 0;
 
     waitFor("the menu shows", [&] { return game.form4.visible(); }, 20);
-    once("NEXT", [&] { platform::Screens::get().click(game.form4.find("Image1")); });
+    once("Start on the menu clicks NEXT", [&] { pad1.button(SDL_CONTROLLER_BUTTON_START, true); });
+    waitFor("the intro opens", [&] { return game.form5.visible(); });
+    once("Start let go", [&] { pad1.button(SDL_CONTROLLER_BUTTON_START, false); });
     waitFor("the match screen opens", [&] { return m.visible() && m.running.isTrue(); }, 15);
 
     // Player 1's stick strikes the puck to the right until a goal opens the pause.
