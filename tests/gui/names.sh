@@ -22,7 +22,7 @@ ink_columns() {
 xdotool key Tab
 sleep 0.4
 before=$(ink_columns)
-for ch in Ω ж 日 本 😀 λ Д; do
+for ch in Ω ж 日 本 😀 🦊 λ Д; do
   xdotool mousemove 250 420 click 1
   xdotool type --delay 150 "$ch"
   xdotool key Tab  # the caret leaves the box, so that only letters are counted
