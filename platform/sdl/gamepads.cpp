@@ -23,6 +23,16 @@ int directionOf(int dx, int dy) {
     return kByStep[dy + 1][dx + 1];
 }
 
+// A key of a pad goes down or up; 0 is a key the game gave the pad none for. A press may run
+// the game loop, so it comes last wherever a pad's state changes.
+void press(int code, bool down) {
+    if (code == 0) return;
+    if (down)
+        Screens::get().keyDown(code);
+    else
+        Screens::get().keyUp(code);
+}
+
 }  // namespace
 
 Gamepads::Gamepads() {
@@ -59,8 +69,8 @@ void Gamepads::disconnect(Pad& pad) {
     bool goHeld = pad.goHeld > 0;
     SDL_GameControllerClose(pad.controller);
     pad = Pad{};
-    if (held >= 0) Screens::get().keyUp(keys.directions[std::size_t(held)]);
-    if (goHeld && keys.go) Screens::get().keyUp(keys.go);
+    if (held >= 0) press(keys.directions[std::size_t(held)], false);
+    if (goHeld) press(keys.go, false);
 }
 
 void Gamepads::steer(Pad& pad) {
@@ -85,18 +95,13 @@ void Gamepads::steer(Pad& pad) {
     int before = pad.direction;
     pad.direction = now;
     pad.repeatAt = SDL_GetTicks64() + kRepeatDelayMs;
-    if (before >= 0) Screens::get().keyUp(keys.directions[std::size_t(before)]);
-    if (now >= 0) Screens::get().keyDown(keys.directions[std::size_t(now)]);  // may run the game loop
+    if (before >= 0) press(keys.directions[std::size_t(before)], false);
+    if (now >= 0) press(keys.directions[std::size_t(now)], true);
 }
 
 void Gamepads::go(Pad& pad, bool down) {
-    const PadKeys& keys = keys_[std::size_t(player(pad))];
     pad.goHeld = std::max(0, pad.goHeld + (down ? 1 : -1));
-    if (keys.go == 0) return;
-    if (down)
-        Screens::get().keyDown(keys.go);
-    else
-        Screens::get().keyUp(keys.go);
+    press(keys_[std::size_t(player(pad))].go, down);
 }
 
 bool Gamepads::clickStart() {
@@ -149,7 +154,7 @@ void Gamepads::repeat() {
     for (Pad& p : pads_) {
         if (!p.controller || p.direction < 0 || now < p.repeatAt) continue;
         p.repeatAt = now + kRepeatEveryMs;
-        Screens::get().keyDown(keys_[std::size_t(player(p))].directions[std::size_t(p.direction)]);
+        press(keys_[std::size_t(player(p))].directions[std::size_t(p.direction)], true);
     }
 }
 

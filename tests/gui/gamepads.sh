@@ -19,6 +19,7 @@ red_rows() {
 }
 
 coproc PLAY { cd "$(dirname "$player")" && SDL_AUDIODRIVER=dummy "$player" 2>&1; }
+pid=$PLAY_PID  # bash forgets it when the player ends
 looked=
 while IFS= read -r line <&"${PLAY[0]}"; do
   echo "$line"
@@ -28,15 +29,15 @@ while IFS= read -r line <&"${PLAY[0]}"; do
     runs=$(red_rows "$work/pause.png")
     echo "red rows of the goal pause: $(echo $runs)"
     # "PRESS SPACE" is the run within its own box (rows 58 to 80), apart from "GOAL !!" above.
-    [ "$(wc -l <<<"$runs")" -eq 2 ] || { echo "the captions of the goal pause touch: $runs" >&2; kill "$PLAY_PID"; exit 1; }
+    [ "$(wc -l <<<"$runs")" -eq 2 ] || { echo "the captions of the goal pause touch: $runs" >&2; kill "$pid"; exit 1; }
     second=$(sed -n 2p <<<"$runs")
     [ "${second%-*}" -ge 58 ] && [ "${second#*-}" -le 80 ] ||
-      { echo "\"PRESS SPACE\" leaves its box: rows $second" >&2; kill "$PLAY_PID"; exit 1; }
+      { echo "\"PRESS SPACE\" leaves its box: rows $second" >&2; kill "$pid"; exit 1; }
     looked=1
     echo go >&"${PLAY[1]}"
   fi
 done
-wait "$PLAY_PID"
+wait "$pid"
 status=$?
 [ -n "$looked" ] || { echo "the pads never reached a goal pause" >&2; exit 1; }
 exit $status
