@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 
 #include "platform/screens.h"
