@@ -11,7 +11,7 @@ bash tools/setup.sh --tests
 # in a fresh folder with the tests off and GoogleTest and Google Benchmark unfindable.
 fresh=$(mktemp -d)
 trap 'rm -rf "$fresh"' EXIT
-cmake -S . -B "$fresh" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF --no-warn-unused-cli \
+cmake -S . -B "$fresh" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBLIXO_WERROR=ON --no-warn-unused-cli \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build "$fresh" -j"$(nproc)" >/dev/null
 echo "the game builds without the test packages"

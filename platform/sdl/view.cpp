@@ -209,7 +209,7 @@ SDL_Rect View::placeOf(Control& c, int ox, int oy, std::string& look) {
         TextureCache& cache = labelText(c);
         int dx = alignOffset(c, cache.w);
         look = cache.key;
-        if (!c.transparent) look += "#" + std::to_string(c.backColor);
+        if (!c.transparent) look.append("#").append(std::to_string(c.backColor));  // (GCC 12 -O3 misreads +)
         SDL_Rect text{x + dx, y, cache.w, cache.h};
         SDL_UnionRect(&text, c.transparent ? &text : &box, &text);
         return text;
