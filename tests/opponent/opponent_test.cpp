@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "tests/opponent/matches.h"
+TEST(X, Y) {}
