@@ -42,6 +42,8 @@ struct Reading {
 };
 std::optional<Crossing> crossing(PuckView p, float lineLeft, const Reading& reading);
 
+struct Contact;
+
 // One player's side played by the computer.
 class Computer {
 public:
@@ -55,21 +57,27 @@ public:
     void letGo();
 
 private:
+    struct Place {
+        float left = 0, top = 0;
+    };
     struct Sighting {
         std::int64_t at = -1;  // platform time
-        float puckLeft = 0, puckTop = 0, otherTop = 0;
+        Place puck, other;
     };
     struct Target {
         float left, top;
-        bool strike = false;  // push forward through the puck
+        bool strike = false;   // push forward through the puck
+        bool waiting = false;  // nothing to meet: no need to be exact
     };
 
-    void play(float ownLeft, float ownTop, float otherTop, float puckLeft, float puckTop, std::int64_t now);
-    bool perceive(std::int64_t now, PuckView& puck, float& otherTop) const;
-    Target decide(const PuckView& puck, float ownLeft, float ownTop, float otherTop);
-    float aimedStrike(const PuckView& puck, float otherTop);
-    int keyToward(const Target& t, float ownLeft, float ownTop) const;
-    void hold(int key, std::int64_t now);
+    void forget();
+    void play(Place own, Place other, Place puck, std::int64_t now);
+    bool perceive(std::int64_t now, PuckView& puck, Place& other) const;
+    Target decide(const PuckView& puck, Place own, Place other);
+    float strikeTop(float puckTop, float faceLeft, Place own, Place other, int passes) const;
+    float shotValue(const Contact& c, float left, float top, Place other) const;
+    int keyToward(const Target& t, Place own) const;
+    void hold(int key, std::int64_t now, bool urgent);
 
     int player_;
     Strength strength_;
@@ -82,11 +90,12 @@ private:
     int nextChange_ = 0;
     std::int64_t pauseSince_ = -1;     // when the goal pause was first seen
     std::int64_t pauseWait_ = 0;       // how long it lets the other player breathe
-    float lastLeft_ = 0, lastTop_ = 0;  // own mallet at the previous turn
+    Place last_;                       // own mallet at the previous turn
     std::int64_t stillSince_ = -1;     // holding a key that does not move the mallet
     int blocked_ = 0;                  // a key that ran into a limit, avoided for a while
     std::int64_t blockedUntil_ = 0;
-    float aimError_ = 0;               // this approach's misjudgement, in twips
+    bool striking_ = false;            // pushing through the puck
+    float slip_ = 0;                   // how it misjudges the puck on this approach
     float lastPuckDx_ = 0;
 };
 
