@@ -1,7 +1,6 @@
 #include "tests/opponent/matches.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <sstream>
 #include <utility>
@@ -43,7 +42,6 @@ std::string script(const std::string (&players)[2], std::uint64_t seed) {
             s << (dice.next() % 4 ? "press " : "release ") << key << "\n";
         }
         s << "passes 1\nprint l.Left l.Top run r.Left r.Top RUNR\nprint DIR DIR2 Form2.Picture1.Visible\n";
-        if (getenv("TRACE")) s << "print b.Left b.Top x y score2 score1\n";
     }
     s << "wait 5000\nprint score2 score1\n";
     return s.str();
@@ -89,7 +87,6 @@ MatchReport play(const std::string& player1, const std::string& player2, std::ui
         }
         std::string dirs;
         if (!std::getline(lines, dirs)) break;
-        if (getenv("TRACE")) { std::string t; std::getline(lines, t); std::printf("%d %s %s %s\n", pass, line.c_str(), dirs.c_str(), t.c_str()); }
         auto v = values(line), d = values(dirs);
         for (int p = 0; p < 2; ++p) {
             Watch& w = watch[p];
