@@ -48,14 +48,14 @@ constexpr Side kSides[2] = {
       {300, 500, {0, 0, 0}, 1.5f},
       {550, 950, {kSteep[0], kSteep[1], kSteep[2]}, 1},
       {1000, 1100, {kShallow[0], kShallow[1], kShallow[2]}, 1}},
-     1240, 11040, 2100, 6550},
+     1140, 11040, 2100, 6550},
     {"r", "l", {{36, 38, 33}, {37, 0, 39}, {35, 40, 34}}, -1, 8300, 10100, 845, 6845, -255,
      {{-250, -200, {-kShallow[0], -kShallow[1], -kShallow[2]}, 1},
       {-150, 300, {-kSteep[0], -kSteep[1], -kSteep[2]}, 1},
       {350, 600, {0, 0, 0}, 1.5f},
       {650, 850, {kSteep[0], kSteep[1], kSteep[2]}, 1},
       {900, 1150, {kShallow[0], kShallow[1], kShallow[2]}, 1}},
-     9980, 930, 1900, 6400},
+     10080, 930, 1900, 6400},
 };
 constexpr int kApex = 2;
 
@@ -74,8 +74,8 @@ struct Strengths {
 };
 
 constexpr Strengths kStrengths[3] = {
-    {250, {12, false, false}, 0, 350},
-    {170, {30, true, false}, 1, 150},
+    {330, {12, false, false}, 0, 350},
+    {250, {30, true, false}, 1, 250},
     {110, {60, true, true}, 12, 40},
 };
 
@@ -89,9 +89,11 @@ Form* screen(const char* name) {
 
 float sign(float v) { return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f; }
 
+// The part of the face that surely meets the puck at this offset: its edges are left alone,
+// for a moving puck meets them a little differently.
 const Contact* contactAt(const Side& s, float offset) {
     for (const Contact& c : s.contacts)
-        if (offset >= c.from - 25 && offset <= c.to + 25) return &c;
+        if (offset >= c.from + 50 && offset <= c.to - 50) return &c;
     return nullptr;
 }
 
