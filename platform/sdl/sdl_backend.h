@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/viewer.h"
 
 namespace platform::sdl {
 
@@ -18,6 +19,7 @@ struct Fatal : std::runtime_error {
 
 class View;
 class Sound;
+class Gamepads;
 
 class SdlBackend : public Backend {
 public:
@@ -33,15 +35,20 @@ public:
     void playCue(const std::string& name) override;
     std::string programFolder() override { return folder_; }
     void startHelpViewer(const std::string& file) override;
+    void setPadKeys(int player, const PadKeys& keys) override;
 
 private:
     void handle(const void* event);  // one SDL_Event
     void afterEvents();
+    void showHelp();
 
     std::string folder_;
     std::unique_ptr<View> view_;
     std::unique_ptr<Sound> sound_;
+    std::unique_ptr<Gamepads> pads_;
     std::int64_t nextPass_ = 0;
+    Viewer viewer_;
+    std::string helpFile_;
 };
 
 }  // namespace platform::sdl

@@ -64,7 +64,7 @@ void blit(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h) {
 
 View::View(const std::string& title, const std::string& folder, const std::vector<std::string>& pictures,
            const std::vector<std::string>& faces, const std::string& icon)
-    : folder_(folder) {
+    : folder_(folder), help_(std::make_unique<HelpScreen>(fonts_)) {
     const std::string noDisplay =
         "): start the game from a graphical desktop session, where DISPLAY or WAYLAND_DISPLAY is set";
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
@@ -98,6 +98,7 @@ View::View(const std::string& title, const std::string& folder, const std::vecto
 }
 
 View::~View() {
+    help_.reset();
     if (frame_) SDL_DestroyTexture(frame_);
     for (auto& [name, t] : pictures_) SDL_DestroyTexture(t);
     for (auto& [name, c] : cursors_) SDL_FreeCursor(c);
@@ -186,6 +187,7 @@ void View::draw() {
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
     }
+    if (help_->shown()) help_->draw(renderer_, ww, wh);
     SDL_RenderPresent(renderer_);
 }
 
@@ -295,13 +297,15 @@ TextureCache& View::labelText(Control& c) {
     const std::string& text = c.Caption;
     std::string key = text + '\x1f' + std::to_string(c.ForeColor.get());
     if (cache.key != key) {
-        TTF_Font* font = fonts_.get(c.font.face, c.font.points, c.font.bold, c.font.italic);
         // One line, as wide as the stand-in face makes it: a stand-in may be wider than the
         // face the label was laid out for, and breaking "AGE :" in two helps nobody.
-        SDL_Surface* s = text.empty() ? nullptr : TTF_RenderUTF8_Blended(font, text.c_str(), sdlColor(c.ForeColor));
-        cache.replace(renderer_, s, key);
+        cache.replace(renderer_, renderText(c, text), key);
     }
     return cache;
+}
+
+SDL_Surface* View::renderText(Control& c, const std::string& text) {
+    return fonts_.render(c.font.face, c.font.points, c.font.bold, c.font.italic, text, sdlColor(c.ForeColor));
 }
 
 void View::drawLabel(Control& c, int x, int y) {
@@ -331,13 +335,12 @@ void View::drawTextBox(Control& c, int x, int y) {
     const std::string& text = c.Text;
     std::string key = text + '\x1f' + std::to_string(c.ForeColor.get());
     if (cache.key != key)
-        cache.replace(renderer_, text.empty() ? nullptr : TTF_RenderUTF8_Blended(font, text.c_str(), sdlColor(c.ForeColor)),
-                      key);
+        cache.replace(renderer_, renderText(c, text), key);
     const int margin = 4;
     SDL_Rect inner{x + margin, y + 1, box.w - 2 * margin, box.h - 2};
     int caretX = 0;
     std::string before = text.substr(0, std::min<std::size_t>(c.caret, text.size()));
-    if (!before.empty()) TTF_SizeUTF8(font, before.c_str(), &caretX, nullptr);
+    if (!before.empty()) caretX = fonts_.width(c.font.face, c.font.points, c.font.bold, c.font.italic, before);
     // Scroll so that the caret stays inside the box.
     if (caretX - cache.scroll > inner.w - 2) cache.scroll = caretX - inner.w + 2;
     if (caretX < cache.scroll) cache.scroll = caretX;

@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "platform/sdl/fonts.h"
+#include "platform/sdl/help_screen.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Cursor;
+struct SDL_Surface;
 
 namespace platform {
 struct Control;
@@ -34,6 +38,8 @@ public:
     // The pointer takes the picture of the screen under it (the match screen hides it).
     void pointerAt(int x, int y);
     void refreshTextInput();
+    // Drawn over everything while it is shown.
+    HelpScreen& help() { return *help_; }
 
 private:
     SDL_Texture* picture(const std::string& name);
@@ -42,6 +48,8 @@ private:
     void drawControl(Control& c, int ox, int oy);
     void drawLabel(Control& c, int x, int y);
     TextureCache& labelText(Control& c);
+    // The text in the control's font and colour, characters the font lacks from one that has them.
+    SDL_Surface* renderText(Control& c, const std::string& text);
     // Where a control draws on the window, and a text of what it shows there.
     SDL_Rect placeOf(Control& c, int ox, int oy, std::string& look);
     // Narrows the clip to r within the current one; returns the clip to restore.
@@ -53,6 +61,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     Fonts fonts_;
+    std::unique_ptr<HelpScreen> help_;
     std::map<std::string, SDL_Texture*> pictures_;
     std::map<std::string, SDL_Cursor*> cursors_;
     SDL_Cursor* arrow_ = nullptr;
