@@ -38,6 +38,8 @@ struct SeriesCase {
     double least;  // the share of matches it must win
 };
 
+void PrintTo(const SeriesCase& c, std::ostream* os) { *os << c.computer << " against " << c.other; }
+
 class Series : public testing::TestWithParam<SeriesCase> {};
 
 // 200 ninety-second matches at level 2, seeds fixed, the computer on either side by turns.
