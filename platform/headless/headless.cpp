@@ -102,6 +102,7 @@ ScriptRunner::ScriptRunner(Program program, std::istream& script, std::ostream& 
 
 int ScriptRunner::run() {
     setBackend(this);
+    setPassHook({});
     Screens::get().reset();
     try {
         program_.start();
@@ -167,6 +168,7 @@ void ScriptRunner::giveWay() {
         ~Leave() { --n; }
     } leave{giveWays_};
     const std::int64_t deadline = now_ + kPassPeriod;
+    runPassHook();
     handlePending();
     for (;;) {
         if (passesLeft_ > 0) {
@@ -197,9 +199,11 @@ void ScriptRunner::runIdle() {
             passesLeft_ = 0;
         }
         if (waitEnd_ >= 0) {
-            std::int64_t end = waitEnd_;
-            waitEnd_ = -1;
+            // With a pass hook the wait goes by in pass periods, the hook taking its turn after each.
+            std::int64_t end = hasPassHook() ? std::min(waitEnd_, now_ + kPassPeriod) : waitEnd_;
+            if (end == waitEnd_) waitEnd_ = -1;
             advanceTo(end);
+            runPassHook();
             continue;
         }
         executeLine();
@@ -295,7 +299,7 @@ void ScriptRunner::execute(const std::vector<std::string>& w) {
         auto n = wholeWord(s);
         if (!n) error("not a whole number: " + s);
         if (*n > most) error("too large (at most " + std::to_string(most) + "): " + s);
-        return std::int64_t(*n);
+        return *n;
     };
     auto value = [&](const std::string& word) {
         std::string why;
@@ -327,7 +331,7 @@ void ScriptRunner::execute(const std::vector<std::string>& w) {
         need(2);
         // Virtual time counts in 64 bits: half of them hold millions of years of waiting.
         const std::int64_t room = std::max<std::int64_t>(INT64_MAX / 2 - now_, 0);
-        waitEnd_ = now_ + count(w[1], std::uint64_t(room / kUnitsPerMs)) * kUnitsPerMs;
+        waitEnd_ = now_ + std::int64_t(count(w[1], std::uint64_t(room / kUnitsPerMs))) * kUnitsPerMs;
         handlePending();
     } else if (cmd == "passes") {
         need(2);
@@ -418,6 +422,21 @@ void ScriptRunner::execute(const std::vector<std::string>& w) {
             for (std::size_t i = 1; i < w.size(); ++i) expected += (i > 1 ? " " : "") + w[i];
             check(actual == expected, "screens", actual, expected);
         }
+    } else if (cmd == "computer") {
+        if (w.size() < 2 || w.size() > 4) error("wrong number of words for computer");
+        if (w[1] != "1" && w[1] != "2") error("no player " + w[1]);
+        std::size_t next = 2;
+        std::string strength = "normal";
+        if (next < w.size() && !std::isdigit(static_cast<unsigned char>(w[next][0]))) strength = w[next++];
+        if (strength != "easy" && strength != "normal" && strength != "hard" && strength != "off")
+            error("unknown strength " + strength);
+        std::uint64_t seed = 0;
+        if (next < w.size()) {
+            seed = count(w[next++], UINT64_MAX - 1);  // (any more is taken as too large)
+        }
+        if (next < w.size()) error("wrong number of words for computer");
+        if (!program_.computer) error("no computer opponent in this program");
+        program_.computer(w[1] == "1" ? 1 : 2, strength, seed);
     } else {
         error("unknown command " + cmd);
     }
