@@ -52,7 +52,10 @@ std::optional<std::uint64_t> wholeWord(const std::string& s) {
     if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     std::uint64_t n = 0;
-    for (char c : s) n = n > (UINT64_MAX - 9) / 10 ? UINT64_MAX : n * 10 + std::uint64_t(c - '0');
+    for (char c : s) {
+        const std::uint64_t digit = std::uint64_t(c - '0');
+        n = n > (UINT64_MAX - digit) / 10 ? UINT64_MAX : n * 10 + digit;
+    }
     return n;
 }
 
