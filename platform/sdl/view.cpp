@@ -36,6 +36,7 @@ struct TextureCache : RenderCache {
 namespace {
 
 constexpr float kTwipsPerPixel = 15;
+constexpr int kCanvasW = 800, kCanvasH = 600;  // the screens' 12000 x 9000 twips
 int px(float twips) { return int(std::floor(twips / kTwipsPerPixel)); }
 
 SDL_Color sdlColor(Color c) { return {Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255}; }
@@ -46,6 +47,13 @@ bool fillsDisplay(const Form& f) { return f.left == 0 && f.top == 0 && f.width >
 int alignOffset(const Control& c, int textWidth) {
     int w = px(c.Width);
     return c.align == Align::Center ? (w - textWidth) / 2 : c.align == Align::Right ? w - textWidth : 0;
+}
+
+// Narrows r to the columns of the box (its left and right edges).
+void clipToColumns(SDL_Rect& r, const SDL_Rect& box) {
+    int x0 = std::max(r.x, box.x), x1 = std::min(r.x + r.w, box.x + box.w);
+    r.x = x0;
+    r.w = std::max(0, x1 - x0);
 }
 
 void setColor(SDL_Renderer* r, Color c) { SDL_SetRenderDrawColor(r, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255); }
@@ -63,8 +71,8 @@ void blit(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h) {
 }  // namespace
 
 View::View(const std::string& title, const std::string& folder, const std::vector<std::string>& pictures,
-           const std::vector<std::string>& faces, const std::string& icon)
-    : folder_(folder) {
+           const std::vector<std::string>& faces, const std::string& icon, WindowMode mode)
+    : folder_(folder), mode_(mode) {
     const std::string noDisplay =
         "): start the game from a graphical desktop session, where DISPLAY or WAYLAND_DISPLAY is set";
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
@@ -76,14 +84,27 @@ View::View(const std::string& title, const std::string& folder, const std::vecto
     if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER"))
         throw Fatal("cannot open a display (only SDL's " + driver + " driver started" + noDisplay);
     IMG_Init(IMG_INIT_PNG);
-    // The whole display, also where no window manager makes the window full screen.
-    SDL_Rect display{0, 0, 800, 600};
-    SDL_GetDisplayBounds(0, &display);
-    window_ = SDL_CreateWindow(title.c_str(), display.x, display.y, display.w, display.h,
-                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+    // A few small rectangles change per pass: drawn in software into the window's own buffer
+    // they cost far less than a window-sized texture sent through OpenGL every pass.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (mode.window) {
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kCanvasW,
+                                   kCanvasH, mode.scale ? SDL_WINDOW_RESIZABLE : 0);
+    } else {
+        // The whole display, also where no window manager makes the window full screen.
+        SDL_Rect display{0, 0, kCanvasW, kCanvasH};
+        SDL_GetDisplayBounds(0, &display);
+        window_ = SDL_CreateWindow(title.c_str(), display.x, display.y, display.w, display.h,
+                                   SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+    }
     if (!window_) throw Fatal(std::string("cannot open the game's window: ") + SDL_GetError());
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Surface* out = SDL_GetWindowSurface(window_);
+    if (out && mode.scale) {
+        canvas_ = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, out->format->format);
+        if (canvas_) renderer_ = SDL_CreateSoftwareRenderer(canvas_);
+    } else if (out) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer_) throw Fatal(std::string("cannot draw in the game's window: ") + SDL_GetError());
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
@@ -98,11 +119,11 @@ View::View(const std::string& title, const std::string& folder, const std::vecto
 }
 
 View::~View() {
-    if (frame_) SDL_DestroyTexture(frame_);
     for (auto& [name, t] : pictures_) SDL_DestroyTexture(t);
     for (auto& [name, c] : cursors_) SDL_FreeCursor(c);
     if (arrow_) SDL_FreeCursor(arrow_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (canvas_) SDL_FreeSurface(canvas_);
     if (window_) SDL_DestroyWindow(window_);
     IMG_Quit();
 }
@@ -128,16 +149,19 @@ void View::drawPicture(const std::string& name, int x, int y) {
     blit(renderer_, t, x, y, w, h);  // unscaled
 }
 
-void View::draw() {
-    int ww, wh;
-    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
-    if (!frame_ || frameW_ != ww || frameH_ != wh) {
-        if (frame_) SDL_DestroyTexture(frame_);
-        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, ww, wh);
-        frameW_ = ww;
-        frameH_ = wh;
+bool View::draw() {
+    SDL_Surface* out = SDL_GetWindowSurface(window_);
+    if (!out) return false;
+    if (out->w != outW_ || out->h != outH_) {
+        outW_ = out->w;
+        outH_ = out->h;
         wholeFrame_ = true;
+        // Scaled: as large as the window allows with the canvas's shape, centred.
+        bool wide = outW_ * kCanvasH > outH_ * kCanvasW;
+        int w = wide ? outH_ * kCanvasW / kCanvasH : outW_, h = wide ? outH_ : outW_ * kCanvasH / kCanvasW;
+        onWindow_ = {(outW_ - w) / 2, (outH_ - h) / 2, w, h};
     }
+    int cw = canvas_ ? canvas_->w : outW_, ch = canvas_ ? canvas_->h : outH_;
     // From the front-most screen that fills the display forwards: what lies behind is hidden.
     const auto& order = Screens::get().order();
     std::size_t back = order.size();
@@ -149,11 +173,11 @@ void View::draw() {
     std::vector<Form*> shown;  // back to front
     for (std::size_t i = back; i-- > 0;)
         if (order[i]->visible()) shown.push_back(order[i]);
-    if (shown != lastShown_ || !frame_) wholeFrame_ = true;
+    if (shown != lastShown_) wholeFrame_ = true;
     lastShown_ = shown;
 
-    // Only the places of the controls that moved or changed are drawn again, into a frame
-    // that keeps the rest; a change of screens draws it all.
+    // Only the places of the controls that moved or changed are drawn again, over what the
+    // window keeps; a change of screens draws it all.
     SDL_Rect damage{0, 0, 0, 0};
     for (Form* f : shown) {
         int ox = px(f->left), oy = px(f->top);
@@ -168,12 +192,12 @@ void View::draw() {
             cache.look = std::move(look);
         }
     }
-    if (wholeFrame_) damage = {0, 0, ww, wh};
+    bool whole = wholeFrame_;
+    if (whole) damage = {0, 0, cw, ch};
     wholeFrame_ = false;
-    SDL_Rect screen{0, 0, ww, wh};
-    if (!SDL_IntersectRect(&damage, &screen, &damage)) return;
+    SDL_Rect canvas{0, 0, cw, ch};
+    if (!SDL_IntersectRect(&damage, &canvas, &damage)) return false;
 
-    if (frame_) SDL_SetRenderTarget(renderer_, frame_);
     damage_ = damage;
     SDL_RenderSetClipRect(renderer_, &damage_);
     if (back == order.size()) {  // no screen fills the display
@@ -181,12 +205,49 @@ void View::draw() {
         SDL_RenderFillRect(renderer_, &damage_);
     }
     for (Form* f : shown) drawForm(*f);
-    if (frame_) {
-        SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+    SDL_RenderFlush(renderer_);
+    SDL_Rect sent = damage;
+    if (canvas_) {
+        sent = sendScaled(damage, out);
+        if (whole) {  // the bars beside or above and below the canvas
+            const SDL_Rect& o = onWindow_;
+            SDL_Rect bars[] = {{0, 0, o.x, outH_}, {o.x + o.w, 0, outW_ - o.x - o.w, outH_},
+                               {0, 0, outW_, o.y}, {0, o.y + o.h, outW_, outH_ - o.y - o.h}};
+            SDL_FillRects(out, bars, 4, SDL_MapRGB(out->format, 0, 0, 0));
+            sent = {0, 0, outW_, outH_};
+        }
     }
-    SDL_RenderPresent(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, &sent, 1);
+    return true;
+}
+
+SDL_Rect View::sendScaled(const SDL_Rect& part, SDL_Surface* out) {
+    // Window pixel (x, y) shows the canvas pixel its top-left corner lies on, so parts sent
+    // one by one fit together exactly; nearest pixels keep the pictures sharp.
+    const SDL_Rect& o = onWindow_;
+    auto up = [](int v, int n, int d) { return (v * n + d - 1) / d; };
+    int x0 = o.x + up(part.x, o.w, kCanvasW), x1 = o.x + up(part.x + part.w, o.w, kCanvasW);
+    int y0 = o.y + up(part.y, o.h, kCanvasH), y1 = o.y + up(part.y + part.h, o.h, kCanvasH);
+    SDL_Rect sent{x0, y0, x1 - x0, y1 - y0};
+    if (out->format->format != canvas_->format->format) {  // not seen on X11; SDL converts
+        SDL_BlitScaled(canvas_, &part, out, &sent);
+        return sent;
+    }
+    std::vector<int> column(std::size_t(sent.w));
+    for (int x = x0; x < x1; ++x) column[std::size_t(x - x0)] = (x - o.x) * kCanvasW / o.w;
+    for (int y = y0; y < y1; ++y) {
+        auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas_->pixels) +
+                                                     (y - o.y) * kCanvasH / o.h * canvas_->pitch);
+        auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch) + x0;
+        for (int i : column) *to++ = from[i];
+    }
+    return sent;
+}
+
+TwipPoint View::twipsAt(int x, int y) const {
+    if (!canvas_ || onWindow_.w == 0) return {float(x) * kTwipsPerPixel, float(y) * kTwipsPerPixel};
+    return {float(x - onWindow_.x) * kCanvasW / float(onWindow_.w) * kTwipsPerPixel,
+            float(y - onWindow_.y) * kCanvasH / float(onWindow_.h) * kTwipsPerPixel};
 }
 
 SDL_Rect View::placeOf(Control& c, int ox, int oy, std::string& look) {
@@ -199,7 +260,9 @@ SDL_Rect View::placeOf(Control& c, int ox, int oy, std::string& look) {
         int dx = alignOffset(c, cache.w);
         look = cache.key;
         if (!c.transparent) look += "#" + std::to_string(c.backColor);
+        // The text is cut at the box's left and right edges (a long name stays in its place).
         SDL_Rect text{x + dx, y, cache.w, cache.h};
+        clipToColumns(text, box);
         SDL_UnionRect(&text, c.transparent ? &text : &box, &text);
         return text;
     }
@@ -295,13 +358,17 @@ TextureCache& View::labelText(Control& c) {
     const std::string& text = c.Caption;
     std::string key = text + '\x1f' + std::to_string(c.ForeColor.get());
     if (cache.key != key) {
-        TTF_Font* font = fonts_.get(c.font.face, c.font.points, c.font.bold, c.font.italic);
         // One line, as wide as the stand-in face makes it: a stand-in may be wider than the
         // face the label was laid out for, and breaking "AGE :" in two helps nobody.
-        SDL_Surface* s = text.empty() ? nullptr : TTF_RenderUTF8_Blended(font, text.c_str(), sdlColor(c.ForeColor));
-        cache.replace(renderer_, s, key);
+        cache.replace(renderer_, renderText(c, text), key);
     }
     return cache;
+}
+
+SDL_Surface* View::renderText(const Control& c, const std::string& text) {
+    if (text.empty()) return nullptr;
+    TTF_Font* font = fonts_.get(c.font.face, c.font.points, c.font.bold, c.font.italic);
+    return TTF_RenderUTF8_Blended(font, text.c_str(), sdlColor(c.ForeColor));
 }
 
 void View::drawLabel(Control& c, int x, int y) {
@@ -311,7 +378,12 @@ void View::drawLabel(Control& c, int x, int y) {
         SDL_RenderFillRect(renderer_, &box);
     }
     TextureCache& cache = labelText(c);
-    if (cache.texture) blit(renderer_, cache.texture, x + alignOffset(c, cache.w), y, cache.w, cache.h);
+    if (!cache.texture) return;
+    SDL_Rect text{x + alignOffset(c, cache.w), y, cache.w, cache.h};
+    clipToColumns(text, {x, y, px(c.Width), px(c.Height)});
+    SDL_Rect old = clipTo(text);
+    blit(renderer_, cache.texture, x + alignOffset(c, cache.w), y, cache.w, cache.h);
+    SDL_RenderSetClipRect(renderer_, &old);
 }
 
 void View::drawTextBox(Control& c, int x, int y) {
@@ -330,9 +402,7 @@ void View::drawTextBox(Control& c, int x, int y) {
     TextureCache& cache = cacheOf(c);
     const std::string& text = c.Text;
     std::string key = text + '\x1f' + std::to_string(c.ForeColor.get());
-    if (cache.key != key)
-        cache.replace(renderer_, text.empty() ? nullptr : TTF_RenderUTF8_Blended(font, text.c_str(), sdlColor(c.ForeColor)),
-                      key);
+    if (cache.key != key) cache.replace(renderer_, renderText(c, text), key);
     const int margin = 4;
     SDL_Rect inner{x + margin, y + 1, box.w - 2 * margin, box.h - 2};
     int caretX = 0;
@@ -391,7 +461,8 @@ void View::drawShape(Control& c, int x, int y) {
 
 void View::pointerAt(int x, int y) {
     Form* f = nullptr;
-    Screens::get().controlAt(float(x) * kTwipsPerPixel, float(y) * kTwipsPerPixel, &f);
+    TwipPoint at = twipsAt(x, y);
+    Screens::get().controlAt(at.x, at.y, &f);
     SDL_Cursor* want = arrow_;
     if (f && !f->pointer.empty()) {
         auto it = cursors_.find(f->pointer);
