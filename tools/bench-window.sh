@@ -87,7 +87,7 @@ play_and_end() {  # driver signal spans
   kill "-$2" "$PROG"; wait "$PROG" 2>/dev/null || true; PROG=
 }
 
-row() { printf '%-10s %-12s %5s %% %5s %% %5s %% %7s MB %6s ms  %s  %s  %s\n' "$@"; }
+row() { printf '%-10s %-12s %5s %% %5s %% %5s %% %7s MB %15s ms  %s  %s  %s\n' "$@"; }
 
 bench_game() {  # size
   local log=$work/pass.log start frame disc match
@@ -97,7 +97,7 @@ bench_game() {  # size
   PROG=$!
   for _ in $(seq 200); do grep -q '^frame' "$log" 2>/dev/null && break; sleep 0.05; done
   # A build without the pass log: the menu on screen instead.
-  [ -s "$log" ] && frame=$((($(awk '/^frame/ {print $2; exit}' "$log") - start) / 1000)) ||
+  [ -s "$log" ] && frame=$(awk -v s="$start" '/^frame/ {printf "%d (CPU %d)", ($2 - s) / 1000, $3 / 1000; exit}' "$log") ||
     { frame=-; touch "$log"; wait_for_pixel "$work/shot.png" 274 100 ffff00 30; }
   sleep 1
   disc=$(cpu_median "$PROG" "$work/disc")
@@ -129,7 +129,7 @@ bench_peer() {  # size
   row "$1" tuxpuck "$still" - "$PLAY" "$RSS" - - - "$GL"
 }
 
-echo "size       program       menu/idle  match   play   peak RSS  1st frame  pass gap, CPU p50/p99: menu | play  GL"
+echo "size       program      menu/idle  match    play    peak RSS     1st frame     pass gap, CPU p50/p99: menu | play  GL"
 for size in "$@"; do
   start_display "$size"
   bench_game "$size"

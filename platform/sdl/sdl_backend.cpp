@@ -148,8 +148,12 @@ void SdlBackend::afterEvents() {
             drawn_ = true;
             if (const char* log = SDL_getenv("BLIXO_PASS_LOG")) passLog_ = std::fopen(log, "w");
             if (passLog_) std::setvbuf(passLog_, nullptr, _IOLBF, 0);  // the bench ends the game by a signal
-            // The first frame's wall-clock moment, then per pass its moment and the thread's CPU time.
-            if (passLog_) std::fprintf(passLog_, "frame %lld\n", clockMicros(CLOCK_REALTIME));
+            // The first frame's wall-clock moment and the CPU time spent till then, then per
+            // pass its moment and the thread's CPU time.
+            if (passLog_)
+                std::fprintf(passLog_, "frame %lld %lld\n", clockMicros(CLOCK_REALTIME),
+                             clockMicros(CLOCK_PROCESS_CPUTIME_ID));
+            view_->afterFirstFrame();
         }
         int x, y;
         SDL_GetMouseState(&x, &y);

@@ -72,7 +72,7 @@ void blit(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h) {
 
 View::View(const std::string& title, const std::string& folder, const std::vector<std::string>& pictures,
            const std::vector<std::string>& faces, const std::string& icon, WindowMode mode)
-    : folder_(folder), mode_(mode) {
+    : folder_(folder), mode_(mode), pictureNames_(pictures) {
     const std::string noDisplay =
         "): start the game from a graphical desktop session, where DISPLAY or WAYLAND_DISPLAY is set";
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
@@ -91,11 +91,11 @@ View::View(const std::string& title, const std::string& folder, const std::vecto
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kCanvasW,
                                    kCanvasH, mode.scale ? SDL_WINDOW_RESIZABLE : 0);
     } else {
-        // The whole display, also where no window manager makes the window full screen.
+        // The whole display, also where no window manager makes the window full screen (the
+        // request for full screen follows the first frame: SDL waits for the manager's answer).
         SDL_Rect display{0, 0, kCanvasW, kCanvasH};
         SDL_GetDisplayBounds(0, &display);
-        window_ = SDL_CreateWindow(title.c_str(), display.x, display.y, display.w, display.h,
-                                   SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+        window_ = SDL_CreateWindow(title.c_str(), display.x, display.y, display.w, display.h, SDL_WINDOW_BORDERLESS);
     }
     if (!window_) throw Fatal(std::string("cannot open the game's window: ") + SDL_GetError());
     SDL_Surface* out = SDL_GetWindowSurface(window_);
@@ -108,7 +108,6 @@ View::View(const std::string& title, const std::string& folder, const std::vecto
     if (!renderer_) throw Fatal(std::string("cannot draw in the game's window: ") + SDL_GetError());
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
-    for (auto& p : pictures) picture(p);
     for (auto& f : faces) fonts_.fileFor(f, false, false);
     if (SDL_Surface* s = IMG_Load((folder_ + "/" + icon).c_str())) {
         SDL_SetWindowIcon(window_, s);
@@ -126,6 +125,11 @@ View::~View() {
     if (canvas_) SDL_FreeSurface(canvas_);
     if (window_) SDL_DestroyWindow(window_);
     IMG_Quit();
+}
+
+void View::afterFirstFrame() {
+    for (auto& p : pictureNames_) picture(p);
+    if (!mode_.window) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 SDL_Texture* View::picture(const std::string& name) {
@@ -177,8 +181,21 @@ bool View::draw() {
     lastShown_ = shown;
 
     // Only the places of the controls that moved or changed are drawn again, over what the
-    // window keeps; a change of screens draws it all.
-    SDL_Rect damage{0, 0, 0, 0};
+    // window keeps; a change of screens draws it all. Places apart are drawn apart (the two
+    // mallets at both ends of the rink are two small places, not the rink between them).
+    std::vector<SDL_Rect> damage;
+    auto add = [&damage](SDL_Rect r) {
+        for (std::size_t i = 0; i < damage.size();)
+            if (SDL_HasIntersection(&damage[i], &r)) {
+                SDL_UnionRect(&damage[i], &r, &r);
+                damage.erase(damage.begin() + std::ptrdiff_t(i));
+                i = 0;
+            } else {
+                ++i;
+            }
+        damage.push_back(r);
+    };
+    SDL_Rect canvas{0, 0, cw, ch};
     for (Form* f : shown) {
         int ox = px(f->left), oy = px(f->top);
         for (auto& c : f->controls()) {
@@ -186,38 +203,38 @@ bool View::draw() {
             SDL_Rect now = placeOf(*c, ox, oy, look);
             TextureCache& cache = cacheOf(*c);
             if (SDL_RectEquals(&now, &cache.shown) && look == cache.look) continue;
-            SDL_UnionRect(&damage, &cache.shown, &damage);
-            SDL_UnionRect(&damage, &now, &damage);
+            SDL_Rect both, part;
+            SDL_UnionRect(&cache.shown, &now, &both);
+            if (SDL_IntersectRect(&both, &canvas, &part)) add(part);
             cache.shown = now;
             cache.look = std::move(look);
         }
     }
     bool whole = wholeFrame_;
-    if (whole) damage = {0, 0, cw, ch};
+    if (whole) damage = {canvas};
     wholeFrame_ = false;
-    SDL_Rect canvas{0, 0, cw, ch};
-    if (!SDL_IntersectRect(&damage, &canvas, &damage)) return false;
+    if (damage.empty()) return false;
 
-    damage_ = damage;
-    SDL_RenderSetClipRect(renderer_, &damage_);
-    if (back == order.size()) {  // no screen fills the display
-        setColor(renderer_, rgb(0, 0, 0));
-        SDL_RenderFillRect(renderer_, &damage_);
-    }
-    for (Form* f : shown) drawForm(*f);
-    SDL_RenderFlush(renderer_);
-    SDL_Rect sent = damage;
-    if (canvas_) {
-        sent = sendScaled(damage, out);
-        if (whole) {  // the bars beside or above and below the canvas
-            const SDL_Rect& o = onWindow_;
-            SDL_Rect bars[] = {{0, 0, o.x, outH_}, {o.x + o.w, 0, outW_ - o.x - o.w, outH_},
-                               {0, 0, outW_, o.y}, {0, o.y + o.h, outW_, outH_ - o.y - o.h}};
-            SDL_FillRects(out, bars, 4, SDL_MapRGB(out->format, 0, 0, 0));
-            sent = {0, 0, outW_, outH_};
+    std::vector<SDL_Rect> sent;
+    for (const SDL_Rect& part : damage) {
+        damage_ = part;
+        SDL_RenderSetClipRect(renderer_, &damage_);
+        if (back == order.size()) {  // no screen fills the display
+            setColor(renderer_, rgb(0, 0, 0));
+            SDL_RenderFillRect(renderer_, &damage_);
         }
+        for (Form* f : shown) drawForm(*f);
     }
-    SDL_UpdateWindowSurfaceRects(window_, &sent, 1);
+    SDL_RenderFlush(renderer_);
+    for (const SDL_Rect& part : damage) sent.push_back(canvas_ ? sendScaled(part, out) : part);
+    if (canvas_ && whole) {  // the bars beside or above and below the canvas
+        const SDL_Rect& o = onWindow_;
+        SDL_Rect bars[] = {{0, 0, o.x, outH_}, {o.x + o.w, 0, outW_ - o.x - o.w, outH_},
+                           {0, 0, outW_, o.y}, {0, o.y + o.h, outW_, outH_ - o.y - o.h}};
+        SDL_FillRects(out, bars, 4, SDL_MapRGB(out->format, 0, 0, 0));
+        sent = {{0, 0, outW_, outH_}};
+    }
+    SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size()));
     return true;
 }
 

@@ -38,6 +38,9 @@ public:
     ~View();
     // Draws what changed; true when something was sent to the window.
     bool draw();
+    // Shown at once, the game checks the pictures the first screen did not need and asks the
+    // window manager for full screen.
+    void afterFirstFrame();
     // The window must be drawn whole at the next draw (it was uncovered or resized).
     void invalidate() { wholeFrame_ = true; }
     // The pointer takes the picture of the screen under it (the match screen hides it).
@@ -67,6 +70,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     Fonts fonts_;
+    std::vector<std::string> pictureNames_;
     std::map<std::string, SDL_Texture*> pictures_;
     std::map<std::string, SDL_Cursor*> cursors_;
     SDL_Cursor* arrow_ = nullptr;
