@@ -72,7 +72,7 @@ void blit(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h) {
 
 View::View(const std::string& title, const std::string& folder, const std::vector<std::string>& pictures,
            const std::vector<std::string>& faces, const std::string& icon, WindowMode mode)
-    : folder_(folder), mode_(mode), pictureNames_(pictures) {
+    : folder_(folder), pictureNames_(pictures), mode_(mode) {
     const std::string noDisplay =
         "): start the game from a graphical desktop session, where DISPLAY or WAYLAND_DISPLAY is set";
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
