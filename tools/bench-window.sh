@@ -91,7 +91,8 @@ row() { printf '%-10s %-12s %5s %% %5s %% %5s %% %7s MB %15s ms  %s  %s  %s\n' "
 
 bench_game() {  # size
   local log=$work/pass.log start frame disc match
-  : >"$work/disc" ; : >"$work/play"; : >"$work/match"
+  rm -f "$log"
+  : >"$work/disc"; : >"$work/play"; : >"$work/match"
   start=$(date +%s%6N)
   BLIXO_PASS_LOG=$log SDL_AUDIODRIVER=dummy "$game" "${game_args[@]}" 2>"$work/game.err" &
   PROG=$!

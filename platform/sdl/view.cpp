@@ -177,7 +177,15 @@ bool View::draw() {
     std::vector<Form*> shown;  // back to front
     for (std::size_t i = back; i-- > 0;)
         if (order[i]->visible()) shown.push_back(order[i]);
-    if (shown != lastShown_) wholeFrame_ = true;
+    // A screen that fills the display, come or gone, draws it all; a small one (the goal
+    // pause) only its own place.
+    std::vector<Form*> cameOrGone;
+    for (Form* f : shown)
+        if (std::find(lastShown_.begin(), lastShown_.end(), f) == lastShown_.end()) cameOrGone.push_back(f);
+    for (Form* f : lastShown_)
+        if (std::find(shown.begin(), shown.end(), f) == shown.end()) cameOrGone.push_back(f);
+    for (Form* f : cameOrGone)
+        if (fillsDisplay(*f)) wholeFrame_ = true;
     lastShown_ = shown;
 
     // Only the places of the controls that moved or changed are drawn again, over what the
@@ -196,6 +204,10 @@ bool View::draw() {
         damage.push_back(r);
     };
     SDL_Rect canvas{0, 0, cw, ch};
+    for (Form* f : cameOrGone) {
+        SDL_Rect area{px(f->left), px(f->top), px(f->width), px(f->height)}, part;
+        if (SDL_IntersectRect(&area, &canvas, &part)) add(part);
+    }
     for (Form* f : shown) {
         int ox = px(f->left), oy = px(f->top);
         for (auto& c : f->controls()) {
