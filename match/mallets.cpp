@@ -6,6 +6,7 @@
 #include "match/match_screen.h"
 #include "match/tests.h"
 #include "platform/platform.h"
+#include "platform/screens.h"
 
 namespace match {
 
@@ -374,6 +375,16 @@ void MatchScreen::malletSteps() {
         stepMallet({*l, DIR, rl / 4, tah, teh, lel, ler, kLeftLimits, leftLimit.data(), leftLimit.size()});
     if (RUNR)
         stepMallet({*r, DIR2, rr / 4, TAHR, TEHR, LELR, LERR, kRightLimits, rightLimit.data(), rightLimit.size()});
+}
+
+platform::PadKeys MatchScreen::padKeys(bool rightPlayer) {
+    static constexpr const char* kOrder[8] = {"UP", "DOWN", "LEFT", "RIGHT", "UL", "UR", "DL", "DR"};
+    platform::PadKeys keys;
+    for (const KeyRow& k : kKeys)
+        for (std::size_t i = 0; i < 8; ++i)
+            if (k.rightPlayer == rightPlayer && std::string(k.direction) == kOrder[i]) keys.directions[i] = k.code;
+    keys.go = platform::vk::Space;
+    return keys;
 }
 
 void MatchScreen::keyDown(int code) {

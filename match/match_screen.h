@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/form.h"
+#include "platform/platform.h"
 
 class Game;
 
@@ -32,6 +33,8 @@ public:
     // Both mallets back on their start places.
     void malletsHome();
     void showScores();
+    // The keys of the left or the right player, for his gamepad.
+    static platform::PadKeys padKeys(bool rightPlayer);
 
     // Match state
     Value running;

@@ -39,6 +39,7 @@ public:
     Color backColor = rgb(0, 0, 0);
     std::string picture;
     std::string pointer;  // a picture of its own for the mouse pointer, or empty
+    std::string padStart;  // the control a gamepad's Start button clicks, or empty
 
     // The screen's variables by name, for the scenario driver.
     struct Var {

@@ -2,6 +2,7 @@
 // The services under the game: the event loop and its give-way, time, sound cues, the clock
 // second, the program folder, the help viewer and the end of the program. One backend runs
 // them: the real window (sdl/) or the scripted virtual machine of the tests (headless/).
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,13 @@ constexpr std::int64_t kPassPeriod = 1000;
 
 // Thrown by endProgram(): unwinds every handler and loop without running close handlers.
 struct ProgramEnd {};
+
+// The keys a player's gamepad presses: its eight directions (up, down, left, right, up-left,
+// up-right, down-left, down-right) and the key of its A and Start buttons; 0 is none.
+struct PadKeys {
+    std::array<int, 8> directions{};
+    int go = 0;
+};
 
 class Backend {
 public:
@@ -33,6 +41,8 @@ public:
     virtual std::string programFolder() = 0;
     // Opens a text file in an external viewer without waiting for it.
     virtual void startHelpViewer(const std::string& file) = 0;
+    // What the gamepad of player 0 or 1 stands for; a backend without gamepads ignores it.
+    virtual void setPadKeys(int /*player*/, const PadKeys& /*keys*/) {}
 };
 
 void setBackend(Backend* backend);

@@ -21,7 +21,7 @@ class Game {
 public:
     Game();
     // Starts as the program does: the start menu is loaded and its disc loop runs.
-    void start() { form4.load(); }
+    void start();
     std::vector<platform::Form*> forms() { return {&form1, &form2, &form4, &form5, &form6}; }
 
     HandOver handOver;

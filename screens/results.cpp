@@ -36,6 +36,7 @@ void Results::design() {
         game_.form5.show();
         close();
     };
+    padStart = "Image1";
 }
 
 void Results::onLoad() {

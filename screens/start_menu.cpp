@@ -56,6 +56,7 @@ void StartMenu::design() {
     add(image("Image2", 435, 8295, 720, 315, look::kMenuExit)).onClick = [] { endProgram(); };
     add(image("Image3", 6555, 8295, 660, 465, look::kMenuHelp)).onClick = [this] { help(); };
     add(image("Image1", 10020, 8295, 1545, 435, look::kMenuNext)).onClick = [this] { next(); };
+    padStart = "Image1";
 }
 
 void StartMenu::onLoad() {

@@ -83,17 +83,25 @@ convert -size 72x72 xc:black -font "$SCRIPT" -pointsize 62 -fill '#e01818' -stro
   -type TrueColor "$out/emblem.png"
 save "$out/emblem.png"
 
-# A hockey goal seen from the front, its net, and a puck before it.
-convert -size 72x72 xc:none \
-  -stroke '#f4f4f4' -strokewidth 1 \
-  -draw "line 16,22 20,48" -draw "line 24,20 26,48" -draw "line 32,19 33,48" -draw "line 40,19 40,48" \
-  -draw "line 48,20 47,48" -draw "line 56,22 53,48" -draw "line 12,30 60,30" -draw "line 12,38 60,38" \
-  -stroke '#d81e1e' -strokewidth 4 -fill none -draw "polyline 8,52 8,16 64,16 64,52" \
-  -stroke '#8a1010' -strokewidth 2 -draw "line 8,52 20,48" -draw "line 64,52 52,48" -draw "line 20,48 52,48" \
-  -stroke '#303030' -strokewidth 1 -fill '#101010' -draw "ellipse 36,60 12,5 0,360" \
-  -fill '#3a3a3a' -stroke none -draw "ellipse 36,58 12,4 0,360" \
-  -type TrueColorAlpha "$out/icon.png"
-save "$out/icon.png"
+# A hockey goal seen from the front, its net, and a puck before it: drawn on a 72-unit grid
+# scaled to each size, so that the window's icon and the desktop's hicolor icons stay sharp.
+icon() {  # size file
+  local k
+  k=$(awk -v s="$1" 'BEGIN { print s / 72 }')
+  convert -size "$1x$1" xc:none -affine "$k,0,0,$k,0,0" \
+    -stroke '#f4f4f4' -strokewidth 1 \
+    -draw "line 16,22 20,48" -draw "line 24,20 26,48" -draw "line 32,19 33,48" -draw "line 40,19 40,48" \
+    -draw "line 48,20 47,48" -draw "line 56,22 53,48" -draw "line 12,30 60,30" -draw "line 12,38 60,38" \
+    -stroke none -fill '#d81e1e' -draw "rectangle 6,14 10,52" -draw "rectangle 6,14 66,18" -draw "rectangle 62,14 66,52" \
+    -stroke '#8a1010' -strokewidth 2 -draw "line 8,52 20,48" -draw "line 64,52 52,48" -draw "line 20,48 52,48" \
+    -stroke '#303030' -strokewidth 1 -fill '#101010' -draw "ellipse 36,60 12,5 0,360" \
+    -fill '#3a3a3a' -stroke none -draw "ellipse 36,58 12,4 0,360" \
+    -type TrueColorAlpha "$2"
+  save "$2"
+}
+icon 72 "$out/icon.png"
+mkdir -p "$out/icons"
+for size in 16 32 48 64 128 256; do icon "$size" "$out/icons/blixo-blaxo-$size.png"; done
 
 convert -size 32x32 xc:none -type TrueColorAlpha "$out/pointer.png"
 save "$out/pointer.png"
@@ -195,6 +203,12 @@ PLAYER 1 (left mallet)        PLAYER 2 (right mallet)
 
 A mallet moves while its key is held and stops when the key is released.
 Nothing moves until the first direction key is pressed.
+
+GAMEPADS
+  The first gamepad plugged in steers player 1's mallet, the second
+  player 2's, beside the keyboard. The D-pad or the left stick moves the
+  mallet in eight directions; A or Start goes on after a goal. Start
+  also clicks NEXT on the start menu and PLAY on the results screen.
 
 THE RINK
   The long walls and the yellow corner steps bounce the puck back.

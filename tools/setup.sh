@@ -5,11 +5,14 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libfontconfig-dev fontconfig
-  fonts-dejavu-core fonts-lobster fonts-leckerli-one fonts-dancingscript fonts-kristi
-  fonts-kaushanscript fonts-humor-sans fonts-liberation2
 )
+# The fonts: one list, shared with the .deb's dependencies.
+mapfile -t fonts < <(grep -o '^[a-z0-9][a-z0-9.+-]*' "$(dirname "$0")/../dist/font-packages.txt")
+packages+=("${fonts[@]}")
 if [ "${1:-}" = --tests ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox)
+  # The package test: building, unpacking and checking the .deb.
+  packages+=(dpkg-dev file lintian desktop-file-utils appstream mandoc)
 fi
 missing=()
 for p in "${packages[@]}"; do

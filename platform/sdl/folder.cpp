@@ -16,7 +16,7 @@ std::string findProgramFolder(const std::string& probeFile) {
         SDL_free(base);
     }
     fs::path here = exe.empty() ? fs::current_path() : exe;
-    fs::path installed = here / ".." / "share" / "blixo-blaxo";
+    fs::path installed = here / BLIXO_DATA_FROM_PROGRAM;
     std::error_code ec;
     if (!fs::exists(here / probeFile, ec) && fs::exists(installed / probeFile, ec)) here = installed;
     std::string s = fs::weakly_canonical(here, ec).string();

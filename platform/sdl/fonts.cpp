@@ -3,6 +3,8 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -15,18 +17,21 @@ namespace {
 struct StandIn {
     const char* face;
     const char* family;
+    float scale;
 };
 
-// Each face keeps its character: display faces, handwritings, scripts and plain sans.
+// Each face keeps its character: display faces, handwritings, scripts and plain sans. Where a
+// stand-in runs taller or wider than the face, it is drawn smaller, so that every caption
+// stays inside its box ("GOAL !!" above "PRESS SPACE", "AGE :" beside its box).
 constexpr StandIn kStandIns[] = {
-    {"Westwood LET", "Lobster Two"},
-    {"Pump Demi Bold LET", "Leckerli One"},
-    {"Lucida Handwriting", "Dancing Script"},
-    {"ParkAvenue BT", "Kristi"},
-    {"One Stroke Script LET", "Kaushan Script"},
-    {"Short Hand", "Humor Sans"},
-    {"News Gothic MT", "Liberation Sans"},
-    {"MS Sans Serif", "DejaVu Sans"},
+    {"Westwood LET", "Lobster Two", 0.68f},
+    {"Pump Demi Bold LET", "Leckerli One", 1},
+    {"Lucida Handwriting", "Dancing Script", 1},
+    {"ParkAvenue BT", "Kristi", 0.75f},
+    {"One Stroke Script LET", "Kaushan Script", 0.9f},
+    {"Short Hand", "Humor Sans", 0.9f},
+    {"News Gothic MT", "Liberation Sans", 1},
+    {"MS Sans Serif", "DejaVu Sans", 0.9f},
 };
 constexpr const char* kFallback = "DejaVu Sans";
 
@@ -57,6 +62,51 @@ std::string match(const std::string& family, bool bold, bool italic) {
     return file;
 }
 
+// A font file (and its index in a collection) that has the character, or empty.
+std::pair<std::string, int> covering(char32_t ch) {
+    FcPattern* pat = FcPatternCreate();
+    FcCharSet* want = FcCharSetCreate();
+    FcCharSetAddChar(want, ch);
+    FcPatternAddCharSet(pat, FC_CHARSET, want);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcFontSet* set = FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
+    std::pair<std::string, int> found{"", 0};
+    for (int i = 0; set && i < set->nfont && found.first.empty(); ++i) {
+        FcPattern* f = set->fonts[i];
+        FcCharSet* has = nullptr;
+        FcBool colour = FcFalse, scalable = FcTrue;
+        FcChar8* path = nullptr;
+        int index = 0;
+        FcPatternGetBool(f, FC_COLOR, 0, &colour);  // colour bitmaps the renderer may not draw
+        FcPatternGetBool(f, FC_SCALABLE, 0, &scalable);
+        if (colour || !scalable || FcPatternGetCharSet(f, FC_CHARSET, 0, &has) != FcResultMatch ||
+            !FcCharSetHasChar(has, ch) || FcPatternGetString(f, FC_FILE, 0, &path) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(f, FC_INDEX, 0, &index);
+        found = {reinterpret_cast<char*>(path), index};
+    }
+    if (set) FcFontSetDestroy(set);
+    FcCharSetDestroy(want);
+    FcPatternDestroy(pat);
+    return found;
+}
+
+// The next character of UTF-8 text at i, moving i past it; broken bytes read as U+FFFD.
+char32_t nextChar(const std::string& s, std::size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i++]);
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (c >= 0x80 && more == 0) return 0xFFFD;
+    char32_t ch = more == 3 ? c & 0x07 : more == 2 ? c & 0x0F : more == 1 ? c & 0x1F : c;
+    for (; more > 0; --more) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+        ch = (ch << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    return ch;
+}
+
 }  // namespace
 
 Fonts::Fonts() {
@@ -70,32 +120,107 @@ Fonts::~Fonts() {
     TTF_Quit();
 }
 
-std::string Fonts::fileFor(const std::string& face, bool bold, bool italic) {
-    std::string file = match(face, bold, italic);  // the real face, where someone has it
+Fonts::Choice Fonts::choose(const std::string& face, bool bold, bool italic) {
+    auto key = std::make_tuple(face, bold, italic);
+    if (auto it = chosen_.find(key); it != chosen_.end()) return it->second;
+    Choice c{match(face, bold, italic), 1};  // the real face, where someone has it
     for (const StandIn& s : kStandIns)
-        if (file.empty() && face == s.face) file = match(s.family, bold, italic);
-    if (file.empty()) file = match(kFallback, bold, italic);
-    if (file.empty())
+        if (c.file.empty() && face == s.face) c = {match(s.family, bold, italic), s.scale};
+    if (c.file.empty()) c = {match(kFallback, bold, italic), 1};
+    if (c.file.empty())
         throw Fatal("no font to draw \"" + face + "\": install the font packages (apt-get install fonts-dejavu-core)");
-    return file;
+    return chosen_[key] = c;
 }
 
+std::string Fonts::fileFor(const std::string& face, bool bold, bool italic) { return choose(face, bold, italic).file; }
+
 TTF_Font* Fonts::get(const std::string& face, float points, bool bold, bool italic) {
-    auto key = std::make_tuple(face, points, bold, italic);
+    Choice c = choose(face, bold, italic);
+    TTF_Font* f = open(c.file, 0, points * c.scale, bold, italic);
+    if (!f) throw Fatal("cannot read the font file " + c.file + ": reinstall its package");
+    return f;
+}
+
+TTF_Font* Fonts::open(const std::string& file, int index, float points, bool bold, bool italic) {
+    auto key = std::make_tuple(file, index, points, bold, italic);
     if (auto it = open_.find(key); it != open_.end()) return it->second;
-    std::string file = fileFor(face, bold, italic);
     // Quarter points (27.75 pt) at 96 dpi: four times the size at a quarter of the resolution.
-    TTF_Font* f = TTF_OpenFontDPI(file.c_str(), int(points * 4 + 0.5f), 24, 24);
-    if (!f) throw Fatal("cannot read the font file " + file + ": reinstall its package");
-    // Where the stand-in has no bold or italic cut, the renderer makes one.
-    int style = TTF_STYLE_NORMAL;
-    std::string styleName = lower(TTF_FontFaceStyleName(f) ? TTF_FontFaceStyleName(f) : "");
-    if (bold && styleName.find("bold") == std::string::npos) style |= TTF_STYLE_BOLD;
-    if (italic && styleName.find("italic") == std::string::npos && styleName.find("oblique") == std::string::npos)
-        style |= TTF_STYLE_ITALIC;
-    TTF_SetFontStyle(f, style);
+    TTF_Font* f = TTF_OpenFontIndexDPI(file.c_str(), int(points * 4 + 0.5f), index, 24, 24);
+    if (f) {
+        // Where the font has no bold or italic cut, the renderer makes one.
+        int style = TTF_STYLE_NORMAL;
+        std::string styleName = lower(TTF_FontFaceStyleName(f) ? TTF_FontFaceStyleName(f) : "");
+        if (bold && styleName.find("bold") == std::string::npos) style |= TTF_STYLE_BOLD;
+        if (italic && styleName.find("italic") == std::string::npos && styleName.find("oblique") == std::string::npos)
+            style |= TTF_STYLE_ITALIC;
+        TTF_SetFontStyle(f, style);
+    }
     open_[key] = f;
     return f;
+}
+
+TTF_Font* Fonts::fallback(char32_t ch, float points, bool bold, bool italic) {
+    auto it = coverage_.find(ch);
+    if (it == coverage_.end()) it = coverage_.emplace(ch, covering(ch)).first;
+    auto& [file, index] = it->second;
+    if (file.empty()) return nullptr;
+    TTF_Font* f = open(file, index, points, bold, italic);
+    return f && TTF_GlyphIsProvided32(f, ch) ? f : nullptr;
+}
+
+std::vector<Fonts::Run> Fonts::runs(const std::string& face, float points, bool bold, bool italic,
+                                    const std::string& utf8) {
+    Choice c = choose(face, bold, italic);
+    TTF_Font* primary = get(face, points, bold, italic);
+    std::vector<Run> out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t start = i;
+        char32_t ch = nextChar(utf8, i);
+        TTF_Font* f = primary;
+        if (!TTF_GlyphIsProvided32(primary, ch))
+            if (TTF_Font* other = fallback(ch, points * c.scale, bold, italic)) f = other;
+        if (out.empty() || out.back().font != f) out.push_back({f, ""});
+        out.back().text.append(utf8, start, i - start);
+    }
+    return out;
+}
+
+SDL_Surface* Fonts::render(const std::string& face, float points, bool bold, bool italic, const std::string& utf8,
+                           SDL_Color color) {
+    if (utf8.empty()) return nullptr;
+    std::vector<Run> parts = runs(face, points, bold, italic, utf8);
+    if (parts.size() == 1) return TTF_RenderUTF8_Blended(parts[0].font, utf8.c_str(), color);
+    // The runs side by side on the baseline of the tallest.
+    int ascent = 0, descent = 0, w = 0;
+    std::vector<SDL_Surface*> drawn;
+    for (Run& r : parts) {
+        drawn.push_back(TTF_RenderUTF8_Blended(r.font, r.text.c_str(), color));
+        ascent = std::max(ascent, TTF_FontAscent(r.font));
+        descent = std::max(descent, -TTF_FontDescent(r.font));
+        if (drawn.back()) w += drawn.back()->w;
+    }
+    SDL_Surface* line = SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(ascent + descent, 1), 32,
+                                                       SDL_PIXELFORMAT_ARGB8888);
+    int x = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!drawn[i]) continue;
+        SDL_Rect at{x, ascent - TTF_FontAscent(parts[i].font), drawn[i]->w, drawn[i]->h};
+        SDL_SetSurfaceBlendMode(drawn[i], SDL_BLENDMODE_NONE);
+        if (line) SDL_BlitSurface(drawn[i], nullptr, line, &at);
+        x += drawn[i]->w;
+        SDL_FreeSurface(drawn[i]);
+    }
+    return line;
+}
+
+int Fonts::width(const std::string& face, float points, bool bold, bool italic, const std::string& utf8) {
+    int total = 0;
+    for (Run& r : runs(face, points, bold, italic, utf8)) {
+        int w = 0;
+        TTF_SizeUTF8(r.font, r.text.c_str(), &w, nullptr);
+        total += w;
+    }
+    return total;
 }
 
 }  // namespace platform::sdl

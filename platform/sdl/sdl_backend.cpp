@@ -3,14 +3,13 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 
 #include "platform/screens.h"
 #include "platform/sdl/folder.h"
+#include "platform/sdl/gamepads.h"
 #include "platform/sdl/sound.h"
 #include "platform/sdl/view.h"
-#include "platform/sdl/viewer.h"
 
 namespace platform::sdl {
 
@@ -74,9 +73,11 @@ SdlBackend::SdlBackend(const std::string& title, const std::vector<std::string>&
     folder_ = findProgramFolder(pictures.empty() ? "help.txt" : pictures.front());
     view_ = std::make_unique<View>(title, folder_, pictures, faces, icon, mode);
     sound_ = std::make_unique<Sound>(folder_, "default.wav");
+    pads_ = std::make_unique<Gamepads>();
 }
 
 SdlBackend::~SdlBackend() {
+    pads_.reset();
     sound_.reset();
     view_.reset();
     if (passLog_) std::fclose(passLog_);
@@ -97,15 +98,29 @@ int SdlBackend::clockSecond() {
 
 void SdlBackend::playCue(const std::string& name) { sound_->play(name); }
 
+void SdlBackend::setPadKeys(int player, const PadKeys& keys) { pads_->setKeys(player, keys); }
+
 void SdlBackend::startHelpViewer(const std::string& file) {
-    if (!startViewer(file))
-        std::fprintf(stderr, "blixo-blaxo: no text viewer could be started for %s (install xdg-utils or xterm)\n",
-                     file.c_str());
+    helpFile_ = file;
+    if (!viewer_.open(file)) showHelp();
+}
+
+// No viewer shows the help, so the game does.
+void SdlBackend::showHelp() {
+    view_->help().open(helpFile_);
+    view_->invalidate();
+    sceneChanged = true;
 }
 
 void SdlBackend::handle(const void* raw) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     auto& screens = Screens::get();
+    if (view_->help().shown() && view_->help().handle(e)) {
+        view_->invalidate();
+        sceneChanged = true;
+        return;
+    }
+    if (pads_->handle(e)) return;
     switch (e.type) {
     case SDL_QUIT: endProgram();
     case SDL_KEYDOWN:
@@ -139,6 +154,8 @@ void SdlBackend::handle(const void* raw) {
 }
 
 void SdlBackend::afterEvents() {
+    if (viewer_.failed()) showHelp();
+    pads_->repeat();
     while (Screens::get().tickDueTimer(now())) {
     }
     view_->refreshTextInput();
@@ -194,8 +211,9 @@ void SdlBackend::runIdle() {
     for (;;) {
         afterEvents();
         std::int64_t due = Screens::get().nextTimerDue();
-        int ms = 1000;
-        if (due >= 0) ms = int(std::clamp<std::int64_t>((due - now() + kUnitsPerMs - 1) / kUnitsPerMs, 1, 1000));
+        int ms = viewer_.watching() ? 100 : 1000;
+        if (int repeat = pads_->msToRepeat(); repeat >= 0) ms = std::min(ms, std::max(repeat, 1));
+        if (due >= 0) ms = int(std::clamp<std::int64_t>((due - now() + kUnitsPerMs - 1) / kUnitsPerMs, 1, ms));
         if (SDL_WaitEventTimeout(&e, ms)) {
             handle(&e);
             while (SDL_PollEvent(&e)) handle(&e);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/viewer.h"
 
 namespace platform::sdl {
 
@@ -19,6 +20,7 @@ struct Fatal : std::runtime_error {
 
 class View;
 class Sound;
+class Gamepads;
 
 // How the game meets the display: full screen or an 800 x 600 window; the canvas drawn pixel
 // for pixel, or scaled to fill the window with its shape kept.
@@ -41,15 +43,20 @@ public:
     void playCue(const std::string& name) override;
     std::string programFolder() override { return folder_; }
     void startHelpViewer(const std::string& file) override;
+    void setPadKeys(int player, const PadKeys& keys) override;
 
 private:
     void handle(const void* event);  // one SDL_Event
     void afterEvents();
+    void showHelp();
 
     std::string folder_;
     std::unique_ptr<View> view_;
     std::unique_ptr<Sound> sound_;
+    std::unique_ptr<Gamepads> pads_;
     std::int64_t nextPass_ = 0;
+    Viewer viewer_;
+    std::string helpFile_;
     std::FILE* passLog_ = nullptr;  // BLIXO_PASS_LOG: the pace of passes, for tools/bench-window.sh
     bool drawn_ = false;
 };

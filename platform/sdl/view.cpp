@@ -72,7 +72,7 @@ void blit(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h) {
 
 View::View(const std::string& title, const std::string& folder, const std::vector<std::string>& pictures,
            const std::vector<std::string>& faces, const std::string& icon, WindowMode mode)
-    : folder_(folder), pictureNames_(pictures), mode_(mode) {
+    : folder_(folder), help_(std::make_unique<HelpScreen>(fonts_)), pictureNames_(pictures), mode_(mode) {
     const std::string noDisplay =
         "): start the game from a graphical desktop session, where DISPLAY or WAYLAND_DISPLAY is set";
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
@@ -118,6 +118,7 @@ View::View(const std::string& title, const std::string& folder, const std::vecto
 }
 
 View::~View() {
+    help_.reset();
     for (auto& [name, t] : pictures_) SDL_DestroyTexture(t);
     for (auto& [name, c] : cursors_) SDL_FreeCursor(c);
     if (arrow_) SDL_FreeCursor(arrow_);
@@ -225,17 +226,21 @@ bool View::draw() {
     bool whole = wholeFrame_;
     if (whole) damage = {canvas};
     wholeFrame_ = false;
-    if (damage.empty()) return false;
+    // The help covers the window and changes only as a whole.
+    if (damage.empty() || (help_->shown() && !whole)) return false;
 
     std::vector<SDL_Rect> sent;
     for (const SDL_Rect& part : damage) {
         damage_ = part;
         SDL_RenderSetClipRect(renderer_, &damage_);
-        if (back == order.size()) {  // no screen fills the display
+        if (help_->shown() || back == order.size()) {  // on black, as no screen fills the display
             setColor(renderer_, rgb(0, 0, 0));
             SDL_RenderFillRect(renderer_, &damage_);
         }
-        for (Form* f : shown) drawForm(*f);
+        if (help_->shown())
+            help_->draw(renderer_, cw, ch);
+        else
+            for (Form* f : shown) drawForm(*f);
     }
     SDL_RenderFlush(renderer_);
     for (const SDL_Rect& part : damage) sent.push_back(canvas_ ? sendScaled(part, out) : part);
@@ -394,10 +399,8 @@ TextureCache& View::labelText(Control& c) {
     return cache;
 }
 
-SDL_Surface* View::renderText(const Control& c, const std::string& text) {
-    if (text.empty()) return nullptr;
-    TTF_Font* font = fonts_.get(c.font.face, c.font.points, c.font.bold, c.font.italic);
-    return TTF_RenderUTF8_Blended(font, text.c_str(), sdlColor(c.ForeColor));
+SDL_Surface* View::renderText(Control& c, const std::string& text) {
+    return fonts_.render(c.font.face, c.font.points, c.font.bold, c.font.italic, text, sdlColor(c.ForeColor));
 }
 
 void View::drawLabel(Control& c, int x, int y) {
@@ -436,7 +439,7 @@ void View::drawTextBox(Control& c, int x, int y) {
     SDL_Rect inner{x + margin, y + 1, box.w - 2 * margin, box.h - 2};
     int caretX = 0;
     std::string before = text.substr(0, std::min<std::size_t>(c.caret, text.size()));
-    if (!before.empty()) TTF_SizeUTF8(font, before.c_str(), &caretX, nullptr);
+    if (!before.empty()) caretX = fonts_.width(c.font.face, c.font.points, c.font.bold, c.font.italic, before);
     // Scroll so that the caret stays inside the box.
     if (caretX - cache.scroll > inner.w - 2) cache.scroll = caretX - inner.w + 2;
     if (caretX < cache.scroll) cache.scroll = caretX;

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "platform/sdl/fonts.h"
+#include "platform/sdl/help_screen.h"
 #include "platform/sdl/sdl_backend.h"
 
 struct SDL_Window;
@@ -47,6 +50,8 @@ public:
     void pointerAt(int x, int y);
     void refreshTextInput();
     TwipPoint twipsAt(int x, int y) const;
+    // Drawn over everything while it is shown.
+    HelpScreen& help() { return *help_; }
 
 private:
     SDL_Texture* picture(const std::string& name);
@@ -55,8 +60,8 @@ private:
     void drawControl(Control& c, int ox, int oy);
     void drawLabel(Control& c, int x, int y);
     TextureCache& labelText(Control& c);
-    // Every text the view shows is made here, in one line, in the control's font and colour.
-    SDL_Surface* renderText(const Control& c, const std::string& text);
+    // The text in the control's font and colour, characters the font lacks from one that has them.
+    SDL_Surface* renderText(Control& c, const std::string& text);
     // Where a control draws on the window, and a text of what it shows there.
     SDL_Rect placeOf(Control& c, int ox, int oy, std::string& look);
     // Narrows the clip to r within the current one; returns the clip to restore.
@@ -70,6 +75,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     Fonts fonts_;
+    std::unique_ptr<HelpScreen> help_;
     std::vector<std::string> pictureNames_;
     std::map<std::string, SDL_Texture*> pictures_;
     std::map<std::string, SDL_Cursor*> cursors_;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -14,6 +13,13 @@ extern char** environ;
 namespace platform::sdl {
 
 namespace {
+
+// How long after its start a viewer's error still counts as "it could not show the text".
+constexpr auto kWatch = std::chrono::seconds(5);
+
+const std::vector<std::vector<std::string>> kViewers = {
+    {"xdg-open"}, {"gnome-text-editor"}, {"gedit"}, {"mousepad"}, {"xterm", "-e", "less"},
+};
 
 bool onPath(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -25,23 +31,43 @@ bool onPath(const std::string& program) {
 
 }  // namespace
 
-bool startViewer(const std::string& file) {
+bool Viewer::open(const std::string& file) {
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }  // viewers started earlier that have ended
-    static const std::vector<std::vector<std::string>> viewers = {
-        {"xdg-open"}, {"gnome-text-editor"}, {"gedit"}, {"mousepad"}, {"xterm", "-e", "less"},
-    };
-    for (const auto& v : viewers) {
-        if (!onPath(v[0])) continue;
-        std::vector<std::string> args = v;
-        args.push_back(file);
+    file_ = file;
+    pid_ = -1;
+    return startFrom(0);
+}
+
+bool Viewer::startFrom(std::size_t first) {
+    for (std::size_t i = first; i < kViewers.size(); ++i) {
+        if (!onPath(kViewers[i][0])) continue;
+        std::vector<std::string> args = kViewers[i];
+        args.push_back(file_);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) return true;
+        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
+            next_ = i + 1;
+            started_ = std::chrono::steady_clock::now();
+            return true;
+        }
     }
+    pid_ = -1;
     return false;
+}
+
+bool Viewer::failed() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+    if (ended == 0) {
+        if (std::chrono::steady_clock::now() - started_ >= kWatch) pid_ = -1;  // it shows the text
+        return false;
+    }
+    pid_ = -1;
+    if (ended == pid_t(-1) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) return false;
+    return !startFrom(next_);
 }
 
 }  // namespace platform::sdl

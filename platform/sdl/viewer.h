@@ -1,10 +1,32 @@
 #pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace platform::sdl {
 
-// Starts the first text viewer found on the PATH with the file as its last argument, with
-// an argument vector and no shell, without waiting. False when none could be started.
-bool startViewer(const std::string& file);
+// The help text in an external viewer: the first one found on the PATH is started with an
+// argument vector and no shell, without waiting. One that ends with an error within a few
+// seconds (xdg-open with no desktop to open the file in) gives way to the next one.
+class Viewer {
+public:
+    // False when no viewer could be started.
+    bool open(const std::string& file);
+    // Looks, without waiting, whether the viewer started last has failed; true once every
+    // viewer has, so that the game shows the text itself.
+    bool failed();
+    // A viewer started moments ago is still being watched.
+    bool watching() const { return pid_ > 0; }
+
+private:
+    bool startFrom(std::size_t first);
+
+    std::string file_;
+    std::size_t next_ = 0;  // the viewer to try when the one running fails
+    pid_t pid_ = -1;
+    std::chrono::steady_clock::time_point started_;
+};
 
 }  // namespace platform::sdl

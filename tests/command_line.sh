@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The game's command line: --help and --version answer on standard output and exit 0; a wrong
+# option or strength is named on standard error, with the usage, and exits 2. None of them
+# needs a display.
+set -uo pipefail
+game=${1:?usage: command_line.sh path/to/blixo-blaxo version}
+version=${2:?usage: command_line.sh path/to/blixo-blaxo version}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failed=0
+
+# arguments | status | the stream that speaks | its first line (a grep pattern) | usage follows
+while IFS='|' read -r args status stream first usage; do
+  read -ra argv <<<"$args"
+  env -u DISPLAY -u WAYLAND_DISPLAY "$game" "${argv[@]}" >"$tmp/out" 2>"$tmp/err"
+  got=$?
+  silent=$([ "$stream" = out ] && echo err || echo out)
+  problem=
+  [ "$got" -eq "$status" ] || problem="status $got, expected $status"
+  [ -s "$tmp/$silent" ] && problem+=" std$silent not empty: $(head -c 200 "$tmp/$silent")"
+  head -n1 "$tmp/$stream" | grep -qx -- "$first" || problem+=" first line: $(head -n1 "$tmp/$stream")"
+  if [ "$usage" = yes ]; then
+    grep -q -- '--computer\[=STRENGTH\]' "$tmp/$stream" || problem+=" no usage"
+  fi
+  [ -z "$problem" ] || { echo "blixo-blaxo $args:$problem" >&2; failed=1; }
+done <<EOF_CASES
+--help|0|out|Usage: blixo-blaxo \[OPTION\]\.\.\.|yes
+--window --help|0|out|Usage: blixo-blaxo \[OPTION\]\.\.\.|yes
+--version|0|out|blixo-blaxo $version|no
+--fullscreen|2|err|blixo-blaxo: unknown option '--fullscreen'|yes
+--window -x|2|err|blixo-blaxo: unknown option '-x'|yes
+--computer=expert|2|err|blixo-blaxo: unknown strength 'expert' (easy, normal or hard)|yes
+EOF_CASES
+exit $failed

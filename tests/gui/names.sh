@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Names in any script: each Greek, Cyrillic, CJK or emoji character typed into a name box adds
+# ink of its own there, where a font without it would leave empty space.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+game=${1:?usage: names.sh path/to/blixo-blaxo}
+work=$(mktemp -d)
+start_display
+trap 'stop_display; kill "${GAME:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+SDL_AUDIODRIVER=dummy "$game" 2>"$work/stderr.txt" &
+GAME=$!
+wait_for_pixel "$work/menu.png" 274 100 ffff00 30
+
+# Columns of player 1's name box that hold some of the green text (the box is light yellow).
+ink_columns() {
+  shot "$work/box.png"
+  convert "$work/box.png" -crop 200x36+158+402 +repage -fx 'r<0.6?1:0' -scale 200x1! -fx 'p>0?1:0' \
+    -format '%[fx:round(mean*w)]' info:-
+}
+
+xdotool key Tab
+sleep 0.4
+before=$(ink_columns)
+for ch in Ω ж 日 本 😀 🦊 λ Д; do
+  xdotool mousemove 250 420 click 1
+  xdotool type --delay 150 "$ch"
+  xdotool key Tab  # the caret leaves the box, so that only letters are counted
+  sleep 0.4
+  now=$(ink_columns)
+  [ "$now" -ge $((before + 4)) ] || { echo "'$ch' added $((now - before)) columns of ink to the name box" >&2; exit 1; }
+  before=$now
+done
+echo "name checks passed"
