@@ -1,7 +1,9 @@
 // blixo-blaxo: the game in its full-screen window.
 #include <cstdio>
+#include <random>
 
 #include "app/command_line.h"
+#include "opponent/opponent.h"
 #include "platform/sdl/sdl_backend.h"
 #include "screens/game.h"
 #include "screens/look.h"
@@ -17,6 +19,11 @@ int main(int argc, char** argv) {
                                          {cl.options.scale, cl.options.window});
         platform::setBackend(&window);
         Game game;
+        opponent::Seats seats;
+        if (auto strength = opponent::strengthNamed(cl.options.computer)) {
+            game.form4.computerName = "Computer";
+            seats.hand(2, *strength, std::random_device{}());
+        }
         try {
             game.start();
             window.runIdle();

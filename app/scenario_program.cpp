@@ -1,5 +1,9 @@
 #include "app/scenario_program.h"
 
+#include <memory>
+
+#include "opponent/opponent.h"
+
 platform::headless::Program scriptProgram(Game& game) {
     platform::headless::Program program;
     program.forms = game.forms();
@@ -14,5 +18,12 @@ platform::headless::Program scriptProgram(Game& game) {
     program.start = [&game] { game.start(); };
     program.substep = [&game] { game.form1.substep(); };
     program.pass = [&game] { game.form1.pass(); };
+    auto seats = std::make_shared<opponent::Seats>();
+    program.computer = [seats](int player, const std::string& strength, std::uint64_t seed) {
+        if (auto s = opponent::strengthNamed(strength))
+            seats->hand(player, *s, seed);
+        else
+            seats->giveBack(player);
+    };
     return program;
 }

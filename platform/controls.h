@@ -69,6 +69,7 @@ struct Control {
     Align align = Align::Left;
     Prop<std::string> Text;
     int maxLength = 0;  // 0: no limit
+    bool locked = false;  // a text box that shows its text but takes no editing
     Prop<std::size_t> caret = 0;  // byte offset into Text
 
     // Pictures (images, picture boxes) and shapes

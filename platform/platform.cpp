@@ -6,6 +6,7 @@ namespace platform {
 
 namespace {
 Backend* current = nullptr;
+std::function<void()> passHook;
 }
 
 void setBackend(Backend* b) { current = b; }
@@ -16,5 +17,13 @@ Backend& backend() {
 }
 
 void endProgram() { throw ProgramEnd{}; }
+
+void setPassHook(std::function<void()> hook) { passHook = std::move(hook); }
+bool hasPassHook() { return bool(passHook); }
+
+void runPassHook() {
+    // A copy: the turn may hand the computer over and so replace the hook while it runs.
+    if (auto hook = passHook) hook();
+}
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // them: the real window (sdl/) or the scripted virtual machine of the tests (headless/).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -52,5 +53,12 @@ inline void giveWay() { backend().giveWay(); }
 inline int clockSecond() { return backend().clockSecond(); }
 inline void playCue(const std::string& name) { backend().playCue(name); }
 [[noreturn]] void endProgram();
+
+// A player outside the game (the computer opponent) takes its turn once a pass: the backends
+// run the pass hook at the start of every give-way and, while the program waits idle, at every
+// pass moment, so that it can also make the first move of a match. Empty: no hook.
+void setPassHook(std::function<void()> hook);
+bool hasPassHook();
+void runPassHook();
 
 }  // namespace platform

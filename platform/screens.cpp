@@ -68,6 +68,7 @@ void Screens::editText(Control& box, int code) {
         do ++i; while (i < text.size() && isContinuation(text[i]));
         return i;
     };
+    if (box.locked && (code == vk::Back || code == vk::Delete)) return;
     switch (code) {
     case vk::Back:
         if (caret > 0) {
@@ -118,7 +119,7 @@ void Screens::keyUp(int code) {
 void Screens::typeText(const std::string& utf8) {
     Handling h;
     Control* c = focus();
-    if (!c || c->kind != Kind::TextBox) return;
+    if (!c || c->kind != Kind::TextBox || c->locked) return;
     std::string text = c->Text;
     std::size_t caret = std::min<std::size_t>(c->caret, text.size());
     for (std::size_t i = 0; i < utf8.size();) {

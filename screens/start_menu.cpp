@@ -50,7 +50,11 @@ void StartMenu::design() {
 
     add(textBox("Text1", 2295, 5985, 3135, 660, entry, green, look::kLightYellow));
     add(textBox("Text2", 2295, 7065, 3135, 660, entry, green, look::kLightYellow, 2));
-    add(textBox("Text3", 8190, 6045, 3135, 660, entry, green, look::kLightYellow));
+    Control& name2 = add(textBox("Text3", 8190, 6045, 3135, 660, entry, green, look::kLightYellow));
+    if (!computerName.empty()) {
+        name2.Text = computerName;
+        name2.locked = true;
+    }
     add(textBox("Text4", 8190, 7125, 3135, 660, entry, green, look::kLightYellow, 2));
 
     add(image("Image2", 435, 8295, 720, 315, look::kMenuExit)).onClick = [] { endProgram(); };

@@ -1,6 +1,7 @@
 #pragma once
 // The start menu Form4: levels, names and ages, HELP, NEXT, EXIT, and the bouncing disc.
 #include <cstdint>
+#include <string>
 
 #include "platform/form.h"
 
@@ -17,6 +18,9 @@ public:
     double sp = 0;
     bool bounce = false;
     std::int16_t halt = 0;
+
+    // Player 2's name when the computer plays him: shown in his name box, which is locked.
+    std::string computerName;
 
 private:
     void design() override;

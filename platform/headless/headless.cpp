@@ -86,6 +86,7 @@ ScriptRunner::ScriptRunner(Program program, std::istream& script, std::ostream& 
 
 int ScriptRunner::run() {
     setBackend(this);
+    setPassHook({});
     Screens::get().reset();
     try {
         program_.start();
@@ -147,6 +148,7 @@ void ScriptRunner::giveWay() {
         ~Leave() { --n; }
     } leave{giveWays_};
     const std::int64_t deadline = now_ + kPassPeriod;
+    runPassHook();
     handlePending();
     for (;;) {
         if (passesLeft_ > 0) {
@@ -177,9 +179,11 @@ void ScriptRunner::runIdle() {
             passesLeft_ = 0;
         }
         if (waitEnd_ >= 0) {
-            std::int64_t end = waitEnd_;
-            waitEnd_ = -1;
+            // With a pass hook the wait goes by in pass periods, the hook taking its turn after each.
+            std::int64_t end = hasPassHook() ? std::min(waitEnd_, now_ + kPassPeriod) : waitEnd_;
+            if (end == waitEnd_) waitEnd_ = -1;
             advanceTo(end);
+            runPassHook();
             continue;
         }
         executeLine();
@@ -386,6 +390,24 @@ void ScriptRunner::execute(const std::vector<std::string>& w) {
             for (std::size_t i = 1; i < w.size(); ++i) expected += (i > 1 ? " " : "") + w[i];
             check(actual == expected, "screens", actual, expected);
         }
+    } else if (cmd == "computer") {
+        if (w.size() < 2 || w.size() > 4) error("wrong number of words for computer");
+        if (w[1] != "1" && w[1] != "2") error("no player " + w[1]);
+        std::size_t next = 2;
+        std::string strength = "normal";
+        if (next < w.size() && !std::isdigit(static_cast<unsigned char>(w[next][0]))) strength = w[next++];
+        if (strength != "easy" && strength != "normal" && strength != "hard" && strength != "off")
+            error("unknown strength " + strength);
+        std::uint64_t seed = 0;
+        if (next < w.size()) {
+            const std::string& s = w[next++];
+            if (s.size() > 19 || !std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(c); }))
+                error("not a whole number: " + s);
+            seed = std::stoull(s);
+        }
+        if (next < w.size()) error("wrong number of words for computer");
+        if (!program_.computer) error("no computer opponent in this program");
+        program_.computer(w[1] == "1" ? 1 : 2, strength, seed);
     } else {
         error("unknown command " + cmd);
     }

@@ -24,6 +24,9 @@ struct Program {
     std::function<void()> start;
     std::function<void()> substep;  // on the default screen, which must be loaded
     std::function<void()> pass;
+    // Hands player 1 or 2 to the computer ("easy", "normal", "hard") with a seed, or gives
+    // it back ("off").
+    std::function<void(int player, const std::string& strength, std::uint64_t seed)> computer;
 };
 
 class ScriptRunner : public Backend {

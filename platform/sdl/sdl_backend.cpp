@@ -183,6 +183,7 @@ void SdlBackend::giveWay() {
     std::int64_t t = now();
     nextPass_ += kPassPeriod;
     if (nextPass_ < t - kPassPeriod || nextPass_ > t + kPassPeriod) nextPass_ = t + kPassPeriod;
+    runPassHook();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(&e);
     afterEvents();
@@ -208,9 +209,16 @@ void SdlBackend::giveWay() {
 
 void SdlBackend::runIdle() {
     SDL_Event e;
+    std::int64_t hookDue = now();
     for (;;) {
+        // The pass hook takes its turn once a pass while the program idles as well.
+        if (hasPassHook() && now() >= hookDue) {
+            hookDue = now() + kPassPeriod;
+            runPassHook();
+        }
         afterEvents();
         std::int64_t due = Screens::get().nextTimerDue();
+        if (hasPassHook() && (due < 0 || hookDue < due)) due = hookDue;
         int ms = viewer_.watching() ? 100 : 1000;
         if (int repeat = pads_->msToRepeat(); repeat >= 0) ms = std::min(ms, std::max(repeat, 1));
         if (due >= 0) ms = int(std::clamp<std::int64_t>((due - now() + kUnitsPerMs - 1) / kUnitsPerMs, 1, ms));

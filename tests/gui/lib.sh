@@ -36,8 +36,9 @@ PY
 
 # Fails unless some pixel of the region has the colour (exactly).
 expect_colour_in() {  # shot WxH+X+Y RRGGBB what
-  convert "$1" -crop "$2" +repage -format %c histogram:info:- | grep -qi "#$3" ||
-    { echo "$4: no #$3 in $2" >&2; return 1; }
+  local colours  # read whole: grep -q stopping early would fail the pipe
+  colours=$(convert "$1" -crop "$2" +repage -format %c histogram:info:-)
+  grep -qi "#$3" <<<"$colours" || { echo "$4: no #$3 in $2" >&2; return 1; }
 }
 
 # Share of one core that process $1 used over $2 seconds, in per cent.

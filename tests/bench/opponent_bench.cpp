@@ -1,0 +1,77 @@
+// The computer opponent's cost per pass (one turn: looking at the screen, deciding, pressing
+// keys) at each strength, with the puck in play; then its win rates over whole matches.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "opponent/opponent.h"
+#include "platform/platform.h"
+#include "screens/game.h"
+#include "tests/opponent/matches.h"
+
+namespace {
+
+// Time moves on one pass a turn; cues are dropped. The game loop never runs inside a key press
+// here (running stays False), so only the computer and the key handlers are measured.
+class PassClock : public platform::Backend {
+public:
+    std::int64_t now() override { return t; }
+    void giveWay() override {}
+    void runIdle() override {}
+    int clockSecond() override { return 25; }
+    void playCue(const std::string&) override {}
+    std::string programFolder() override { return "."; }
+    void startHelpViewer(const std::string&) override {}
+    std::int64_t t = 0;
+};
+
+void BM_ComputerTurn(benchmark::State& state) {
+    PassClock clock;
+    platform::setBackend(&clock);
+    Game game;
+    game.handOver.gspeed = platform::Value::number(400);
+    game.form1.show();
+    auto& m = game.form1;
+    opponent::Seats seats;
+    seats.hand(2, opponent::Strength(state.range(0)), 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A rally in the middle of the rink, over and over, so the puck stays in play.
+        if (m.b->Left < 1000 || m.b->Left > 11000 || m.x == 0) {
+            m.b->Left = 6000;
+            m.b->Top = 4000;
+            m.x = 300;
+            m.y = 170;
+        }
+        m.pass();
+        // A goal's pause is closed at once, and the loop is kept from running in a key press.
+        game.form2.close();
+        m.running = platform::Value::boolean(false);
+        clock.t += platform::kPassPeriod;
+        state.ResumeTiming();
+        seats.takeTurns();
+    }
+    state.SetLabel(state.range(0) == 0 ? "easy" : state.range(0) == 1 ? "normal" : "hard");
+}
+BENCHMARK(BM_ComputerTurn)->DenseRange(0, 2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nWin rates over 200 matches (90 s, level 2, seeds 1 to 200, sides by turns):\n");
+    const char* pairs[][2] = {{"easy", "masher"}, {"normal", "masher"}, {"hard", "masher"},
+                              {"hard", "normal"}, {"normal", "easy"}, {"hard", "easy"}};
+    for (auto& p : pairs) {
+        matches::Series s = matches::series(p[0], p[1], 200, 1);
+        int goalsFor = 0, goalsAgainst = 0;
+        for (auto& r : s.reports) goalsFor += r.side[0].goals, goalsAgainst += r.side[1].goals;
+        std::printf("  %-6s against %-6s  wins %5.1f%%  losses %5.1f%%  goals %.1f : %.1f a match\n", p[0], p[1],
+                    100 * s.rate(), 100.0 * s.losses / s.matches, double(goalsFor) / s.matches,
+                    double(goalsAgainst) / s.matches);
+    }
+    return 0;
+}
