@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
         return *cl.exitStatus;
     }
     try {
-        platform::sdl::SdlBackend window("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon);
+        platform::sdl::SdlBackend window("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon,
+                                         {cl.options.scale, cl.options.window});
         platform::setBackend(&window);
         Game game;
         opponent::Seats seats;

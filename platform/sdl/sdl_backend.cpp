@@ -58,14 +58,20 @@ int keyCode(const SDL_Keysym& k) {
     return -1;
 }
 
+long long clockMicros(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1000000LL + t.tv_nsec / 1000;
+}
+
 }  // namespace
 
 SdlBackend::SdlBackend(const std::string& title, const std::vector<std::string>& pictures,
-                       const std::vector<std::string>& faces, const std::string& icon) {
+                       const std::vector<std::string>& faces, const std::string& icon, WindowMode mode) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(0) != 0) throw Fatal(std::string("cannot start SDL: ") + SDL_GetError());
     folder_ = findProgramFolder(pictures.empty() ? "help.txt" : pictures.front());
-    view_ = std::make_unique<View>(title, folder_, pictures, faces, icon);
+    view_ = std::make_unique<View>(title, folder_, pictures, faces, icon, mode);
     sound_ = std::make_unique<Sound>(folder_, "default.wav");
     pads_ = std::make_unique<Gamepads>();
 }
@@ -74,6 +80,7 @@ SdlBackend::~SdlBackend() {
     pads_.reset();
     sound_.reset();
     view_.reset();
+    if (passLog_) std::fclose(passLog_);
     SDL_Quit();
 }
 
@@ -130,7 +137,10 @@ void SdlBackend::handle(const void* raw) {
     case SDL_TEXTINPUT: screens.typeText(e.text.text); break;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT)
-            screens.click(screens.controlAt(float(e.button.x) * 15, float(e.button.y) * 15));
+        {
+            TwipPoint at = view_->twipsAt(e.button.x, e.button.y);
+            screens.click(screens.controlAt(at.x, at.y));
+        }
         break;
     case SDL_MOUSEMOTION: view_->pointerAt(e.motion.x, e.motion.y); break;
     case SDL_WINDOWEVENT:
@@ -151,7 +161,17 @@ void SdlBackend::afterEvents() {
     view_->refreshTextInput();
     if (sceneChanged) {
         sceneChanged = false;
-        view_->draw();
+        if (view_->draw() && !drawn_) {
+            drawn_ = true;
+            if (const char* log = SDL_getenv("BLIXO_PASS_LOG")) passLog_ = std::fopen(log, "w");
+            if (passLog_) std::setvbuf(passLog_, nullptr, _IOLBF, 0);  // the bench ends the game by a signal
+            // The first frame's wall-clock moment and the CPU time spent till then, then per
+            // pass its moment and the thread's CPU time.
+            if (passLog_)
+                std::fprintf(passLog_, "frame %lld %lld\n", clockMicros(CLOCK_REALTIME),
+                             clockMicros(CLOCK_PROCESS_CPUTIME_ID));
+            view_->afterFirstFrame();
+        }
         int x, y;
         SDL_GetMouseState(&x, &y);
         view_->pointerAt(x, y);
@@ -169,7 +189,12 @@ void SdlBackend::giveWay() {
     afterEvents();
     for (;;) {
         t = now();
-        if (t >= nextPass_) return;
+        if (t >= nextPass_) {
+            if (passLog_)
+                std::fprintf(passLog_, "pass %lld %lld\n", clockMicros(CLOCK_MONOTONIC),
+                             clockMicros(CLOCK_THREAD_CPUTIME_ID));
+            return;
+        }
         std::int64_t until = nextPass_;
         std::int64_t due = Screens::get().nextTimerDue();
         if (due >= 0 && due < until) until = due;

@@ -1,7 +1,8 @@
 #pragma once
-// The real backend: one full-screen borderless window drawing the visible screens, the
+// The real backend: one full-screen borderless window (or an 800 x 600 one) drawing the visible screens, the
 // keyboard and mouse, real time, the sound cues and the help viewer.
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,11 +22,18 @@ class View;
 class Sound;
 class Gamepads;
 
+// How the game meets the display: full screen or an 800 x 600 window; the canvas drawn pixel
+// for pixel, or scaled to fill the window with its shape kept.
+struct WindowMode {
+    bool scale = false;
+    bool window = false;
+};
+
 class SdlBackend : public Backend {
 public:
     // Opens the window; checks that every picture and font face is there.
     SdlBackend(const std::string& title, const std::vector<std::string>& pictures,
-               const std::vector<std::string>& faces, const std::string& icon);
+               const std::vector<std::string>& faces, const std::string& icon, WindowMode mode = {});
     ~SdlBackend() override;
 
     std::int64_t now() override;
@@ -49,6 +57,8 @@ private:
     std::int64_t nextPass_ = 0;
     Viewer viewer_;
     std::string helpFile_;
+    std::FILE* passLog_ = nullptr;  // BLIXO_PASS_LOG: the pace of passes, for tools/bench-window.sh
+    bool drawn_ = false;
 };
 
 }  // namespace platform::sdl

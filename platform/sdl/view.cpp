@@ -36,6 +36,7 @@ struct TextureCache : RenderCache {
 namespace {
 
 constexpr float kTwipsPerPixel = 15;
+constexpr int kCanvasW = 800, kCanvasH = 600;  // the screens' 12000 x 9000 twips
 int px(float twips) { return int(std::floor(twips / kTwipsPerPixel)); }
 
 SDL_Color sdlColor(Color c) { return {Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255}; }
@@ -46,6 +47,13 @@ bool fillsDisplay(const Form& f) { return f.left == 0 && f.top == 0 && f.width >
 int alignOffset(const Control& c, int textWidth) {
     int w = px(c.Width);
     return c.align == Align::Center ? (w - textWidth) / 2 : c.align == Align::Right ? w - textWidth : 0;
+}
+
+// Narrows r to the columns of the box (its left and right edges).
+void clipToColumns(SDL_Rect& r, const SDL_Rect& box) {
+    int x0 = std::max(r.x, box.x), x1 = std::min(r.x + r.w, box.x + box.w);
+    r.x = x0;
+    r.w = std::max(0, x1 - x0);
 }
 
 void setColor(SDL_Renderer* r, Color c) { SDL_SetRenderDrawColor(r, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255); }
@@ -63,8 +71,8 @@ void blit(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h) {
 }  // namespace
 
 View::View(const std::string& title, const std::string& folder, const std::vector<std::string>& pictures,
-           const std::vector<std::string>& faces, const std::string& icon)
-    : folder_(folder), help_(std::make_unique<HelpScreen>(fonts_)) {
+           const std::vector<std::string>& faces, const std::string& icon, WindowMode mode)
+    : folder_(folder), help_(std::make_unique<HelpScreen>(fonts_)), pictureNames_(pictures), mode_(mode) {
     const std::string noDisplay =
         "): start the game from a graphical desktop session, where DISPLAY or WAYLAND_DISPLAY is set";
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
@@ -85,18 +93,30 @@ View::View(const std::string& title, const std::string& folder, const std::vecto
     if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER"))
         throw Fatal(named ? unreachable : "cannot open a display (only SDL's " + driver + " driver started" + noDisplay);
     IMG_Init(IMG_INIT_PNG);
-    // The whole display, also where no window manager makes the window full screen.
-    SDL_Rect display{0, 0, 800, 600};
-    SDL_GetDisplayBounds(0, &display);
-    window_ = SDL_CreateWindow(title.c_str(), display.x, display.y, display.w, display.h,
-                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+    // A few small rectangles change per pass: drawn in software into the window's own buffer
+    // they cost far less than a window-sized texture sent through OpenGL every pass.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (mode.window) {
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kCanvasW,
+                                   kCanvasH, mode.scale ? SDL_WINDOW_RESIZABLE : 0);
+    } else {
+        // The whole display, also where no window manager makes the window full screen (the
+        // request for full screen follows the first frame: SDL waits for the manager's answer).
+        SDL_Rect display{0, 0, kCanvasW, kCanvasH};
+        SDL_GetDisplayBounds(0, &display);
+        window_ = SDL_CreateWindow(title.c_str(), display.x, display.y, display.w, display.h, SDL_WINDOW_BORDERLESS);
+    }
     if (!window_) throw Fatal(std::string("cannot open the game's window: ") + SDL_GetError());
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Surface* out = SDL_GetWindowSurface(window_);
+    if (out && mode.scale) {
+        canvas_ = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, out->format->format);
+        if (canvas_) renderer_ = SDL_CreateSoftwareRenderer(canvas_);
+    } else if (out) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer_) throw Fatal(std::string("cannot draw in the game's window: ") + SDL_GetError());
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
-    for (auto& p : pictures) picture(p);
     for (auto& f : faces) fonts_.fileFor(f, false, false);
     if (SDL_Surface* s = IMG_Load((folder_ + "/" + icon).c_str())) {
         SDL_SetWindowIcon(window_, s);
@@ -108,13 +128,18 @@ View::View(const std::string& title, const std::string& folder, const std::vecto
 
 View::~View() {
     help_.reset();
-    if (frame_) SDL_DestroyTexture(frame_);
     for (auto& [name, t] : pictures_) SDL_DestroyTexture(t);
     for (auto& [name, c] : cursors_) SDL_FreeCursor(c);
     if (arrow_) SDL_FreeCursor(arrow_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (canvas_) SDL_FreeSurface(canvas_);
     if (window_) SDL_DestroyWindow(window_);
     IMG_Quit();
+}
+
+void View::afterFirstFrame() {
+    for (auto& p : pictureNames_) picture(p);
+    if (!mode_.window) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 SDL_Texture* View::picture(const std::string& name) {
@@ -138,16 +163,19 @@ void View::drawPicture(const std::string& name, int x, int y) {
     blit(renderer_, t, x, y, w, h);  // unscaled
 }
 
-void View::draw() {
-    int ww, wh;
-    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
-    if (!frame_ || frameW_ != ww || frameH_ != wh) {
-        if (frame_) SDL_DestroyTexture(frame_);
-        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, ww, wh);
-        frameW_ = ww;
-        frameH_ = wh;
+bool View::draw() {
+    SDL_Surface* out = SDL_GetWindowSurface(window_);
+    if (!out) return false;
+    if (out->w != outW_ || out->h != outH_) {
+        outW_ = out->w;
+        outH_ = out->h;
         wholeFrame_ = true;
+        // Scaled: as large as the window allows with the canvas's shape, centred.
+        bool wide = outW_ * kCanvasH > outH_ * kCanvasW;
+        int w = wide ? outH_ * kCanvasW / kCanvasH : outW_, h = wide ? outH_ : outW_ * kCanvasH / kCanvasW;
+        onWindow_ = {(outW_ - w) / 2, (outH_ - h) / 2, w, h};
     }
+    int cw = canvas_ ? canvas_->w : outW_, ch = canvas_ ? canvas_->h : outH_;
     // From the front-most screen that fills the display forwards: what lies behind is hidden.
     const auto& order = Screens::get().order();
     std::size_t back = order.size();
@@ -159,12 +187,37 @@ void View::draw() {
     std::vector<Form*> shown;  // back to front
     for (std::size_t i = back; i-- > 0;)
         if (order[i]->visible()) shown.push_back(order[i]);
-    if (shown != lastShown_ || !frame_) wholeFrame_ = true;
+    // A screen that fills the display, come or gone, draws it all; a small one (the goal
+    // pause) only its own place.
+    std::vector<Form*> cameOrGone;
+    for (Form* f : shown)
+        if (std::find(lastShown_.begin(), lastShown_.end(), f) == lastShown_.end()) cameOrGone.push_back(f);
+    for (Form* f : lastShown_)
+        if (std::find(shown.begin(), shown.end(), f) == shown.end()) cameOrGone.push_back(f);
+    for (Form* f : cameOrGone)
+        if (fillsDisplay(*f)) wholeFrame_ = true;
     lastShown_ = shown;
 
-    // Only the places of the controls that moved or changed are drawn again, into a frame
-    // that keeps the rest; a change of screens draws it all.
-    SDL_Rect damage{0, 0, 0, 0};
+    // Only the places of the controls that moved or changed are drawn again, over what the
+    // window keeps; a change of screens draws it all. Places apart are drawn apart (the two
+    // mallets at both ends of the rink are two small places, not the rink between them).
+    std::vector<SDL_Rect> damage;
+    auto add = [&damage](SDL_Rect r) {
+        for (std::size_t i = 0; i < damage.size();)
+            if (SDL_HasIntersection(&damage[i], &r)) {
+                SDL_UnionRect(&damage[i], &r, &r);
+                damage.erase(damage.begin() + std::ptrdiff_t(i));
+                i = 0;
+            } else {
+                ++i;
+            }
+        damage.push_back(r);
+    };
+    SDL_Rect canvas{0, 0, cw, ch};
+    for (Form* f : cameOrGone) {
+        SDL_Rect area{px(f->left), px(f->top), px(f->width), px(f->height)}, part;
+        if (SDL_IntersectRect(&area, &canvas, &part)) add(part);
+    }
     for (Form* f : shown) {
         int ox = px(f->left), oy = px(f->top);
         for (auto& c : f->controls()) {
@@ -172,32 +225,72 @@ void View::draw() {
             SDL_Rect now = placeOf(*c, ox, oy, look);
             TextureCache& cache = cacheOf(*c);
             if (SDL_RectEquals(&now, &cache.shown) && look == cache.look) continue;
-            SDL_UnionRect(&damage, &cache.shown, &damage);
-            SDL_UnionRect(&damage, &now, &damage);
+            SDL_Rect both, part;
+            SDL_UnionRect(&cache.shown, &now, &both);
+            if (SDL_IntersectRect(&both, &canvas, &part)) add(part);
             cache.shown = now;
             cache.look = std::move(look);
         }
     }
-    if (wholeFrame_) damage = {0, 0, ww, wh};
+    bool whole = wholeFrame_;
+    if (whole) damage = {canvas};
     wholeFrame_ = false;
-    SDL_Rect screen{0, 0, ww, wh};
-    if (!SDL_IntersectRect(&damage, &screen, &damage)) return;
+    // The help covers the window and changes only as a whole.
+    if (damage.empty() || (help_->shown() && !whole)) return false;
 
-    if (frame_) SDL_SetRenderTarget(renderer_, frame_);
-    damage_ = damage;
-    SDL_RenderSetClipRect(renderer_, &damage_);
-    if (back == order.size()) {  // no screen fills the display
-        setColor(renderer_, rgb(0, 0, 0));
-        SDL_RenderFillRect(renderer_, &damage_);
+    std::vector<SDL_Rect> sent;
+    for (const SDL_Rect& part : damage) {
+        damage_ = part;
+        SDL_RenderSetClipRect(renderer_, &damage_);
+        if (help_->shown() || back == order.size()) {  // on black, as no screen fills the display
+            setColor(renderer_, rgb(0, 0, 0));
+            SDL_RenderFillRect(renderer_, &damage_);
+        }
+        if (help_->shown())
+            help_->draw(renderer_, cw, ch);
+        else
+            for (Form* f : shown) drawForm(*f);
     }
-    for (Form* f : shown) drawForm(*f);
-    if (frame_) {
-        SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+    SDL_RenderFlush(renderer_);
+    for (const SDL_Rect& part : damage) sent.push_back(canvas_ ? sendScaled(part, out) : part);
+    if (canvas_ && whole) {  // the bars beside or above and below the canvas
+        const SDL_Rect& o = onWindow_;
+        SDL_Rect bars[] = {{0, 0, o.x, outH_}, {o.x + o.w, 0, outW_ - o.x - o.w, outH_},
+                           {0, 0, outW_, o.y}, {0, o.y + o.h, outW_, outH_ - o.y - o.h}};
+        SDL_FillRects(out, bars, 4, SDL_MapRGB(out->format, 0, 0, 0));
+        sent = {{0, 0, outW_, outH_}};
     }
-    if (help_->shown()) help_->draw(renderer_, ww, wh);
-    SDL_RenderPresent(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size()));
+    return true;
+}
+
+SDL_Rect View::sendScaled(const SDL_Rect& part, SDL_Surface* out) {
+    // Window pixel (x, y) shows the canvas pixel its top-left corner lies on, so parts sent
+    // one by one fit together exactly; nearest pixels keep the pictures sharp.
+    const SDL_Rect& o = onWindow_;
+    auto up = [](int v, int n, int d) { return (v * n + d - 1) / d; };
+    int x0 = o.x + up(part.x, o.w, kCanvasW), x1 = o.x + up(part.x + part.w, o.w, kCanvasW);
+    int y0 = o.y + up(part.y, o.h, kCanvasH), y1 = o.y + up(part.y + part.h, o.h, kCanvasH);
+    SDL_Rect sent{x0, y0, x1 - x0, y1 - y0};
+    if (out->format->format != canvas_->format->format) {  // not seen on X11; SDL converts
+        SDL_BlitScaled(canvas_, &part, out, &sent);
+        return sent;
+    }
+    std::vector<int> column(std::size_t(sent.w));
+    for (int x = x0; x < x1; ++x) column[std::size_t(x - x0)] = (x - o.x) * kCanvasW / o.w;
+    for (int y = y0; y < y1; ++y) {
+        auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas_->pixels) +
+                                                     (y - o.y) * kCanvasH / o.h * canvas_->pitch);
+        auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch) + x0;
+        for (int i : column) *to++ = from[i];
+    }
+    return sent;
+}
+
+TwipPoint View::twipsAt(int x, int y) const {
+    if (!canvas_ || onWindow_.w == 0) return {float(x) * kTwipsPerPixel, float(y) * kTwipsPerPixel};
+    return {float(x - onWindow_.x) * kCanvasW / float(onWindow_.w) * kTwipsPerPixel,
+            float(y - onWindow_.y) * kCanvasH / float(onWindow_.h) * kTwipsPerPixel};
 }
 
 SDL_Rect View::placeOf(Control& c, int ox, int oy, std::string& look) {
@@ -209,8 +302,14 @@ SDL_Rect View::placeOf(Control& c, int ox, int oy, std::string& look) {
         TextureCache& cache = labelText(c);
         int dx = alignOffset(c, cache.w);
         look = cache.key;
+<<<<<<< HEAD
         if (!c.transparent) look.append("#").append(std::to_string(c.backColor));  // (GCC 12 -O3 misreads +)
+=======
+        if (!c.transparent) look += "#" + std::to_string(c.backColor);
+        // The text is cut at the box's left and right edges (a long name stays in its place).
+>>>>>>> main
         SDL_Rect text{x + dx, y, cache.w, cache.h};
+        clipToColumns(text, box);
         SDL_UnionRect(&text, c.transparent ? &text : &box, &text);
         return text;
     }
@@ -324,7 +423,12 @@ void View::drawLabel(Control& c, int x, int y) {
         SDL_RenderFillRect(renderer_, &box);
     }
     TextureCache& cache = labelText(c);
-    if (cache.texture) blit(renderer_, cache.texture, x + alignOffset(c, cache.w), y, cache.w, cache.h);
+    if (!cache.texture) return;
+    SDL_Rect text{x + alignOffset(c, cache.w), y, cache.w, cache.h};
+    clipToColumns(text, {x, y, px(c.Width), px(c.Height)});
+    SDL_Rect old = clipTo(text);
+    blit(renderer_, cache.texture, x + alignOffset(c, cache.w), y, cache.w, cache.h);
+    SDL_RenderSetClipRect(renderer_, &old);
 }
 
 void View::drawTextBox(Control& c, int x, int y) {
@@ -343,8 +447,7 @@ void View::drawTextBox(Control& c, int x, int y) {
     TextureCache& cache = cacheOf(c);
     const std::string& text = c.Text;
     std::string key = text + '\x1f' + std::to_string(c.ForeColor.get());
-    if (cache.key != key)
-        cache.replace(renderer_, renderText(c, text), key);
+    if (cache.key != key) cache.replace(renderer_, renderText(c, text), key);
     const int margin = 4;
     SDL_Rect inner{x + margin, y + 1, box.w - 2 * margin, box.h - 2};
     int caretX = 0;
@@ -403,7 +506,8 @@ void View::drawShape(Control& c, int x, int y) {
 
 void View::pointerAt(int x, int y) {
     Form* f = nullptr;
-    Screens::get().controlAt(float(x) * kTwipsPerPixel, float(y) * kTwipsPerPixel, &f);
+    TwipPoint at = twipsAt(x, y);
+    Screens::get().controlAt(at.x, at.y, &f);
     SDL_Cursor* want = arrow_;
     if (f && !f->pointer.empty()) {
         auto it = cursors_.find(f->pointer);

@@ -1,6 +1,7 @@
 #pragma once
 // The window and what it shows: the visible screens drawn back to front at 15 twips a
-// pixel from the top-left corner, pictures unscaled.
+// pixel, in software straight into the window's own buffer, only where something changed.
+// Full screen the canvas sits top left, pictures unscaled; scaled it fills the window.
 #include <SDL_rect.h>
 
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/help_screen.h"
+#include "platform/sdl/sdl_backend.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -27,17 +29,27 @@ namespace platform::sdl {
 
 struct TextureCache;
 
+// Where the window shows a point, in twips of the canvas.
+struct TwipPoint {
+    float x, y;
+};
+
 class View {
 public:
     View(const std::string& title, const std::string& folder, const std::vector<std::string>& pictures,
-         const std::vector<std::string>& faces, const std::string& icon);
+         const std::vector<std::string>& faces, const std::string& icon, WindowMode mode);
     ~View();
-    void draw();
+    // Draws what changed; true when something was sent to the window.
+    bool draw();
+    // Shown at once, the game checks the pictures the first screen did not need and asks the
+    // window manager for full screen.
+    void afterFirstFrame();
     // The window must be drawn whole at the next draw (it was uncovered or resized).
     void invalidate() { wholeFrame_ = true; }
     // The pointer takes the picture of the screen under it (the match screen hides it).
     void pointerAt(int x, int y);
     void refreshTextInput();
+    TwipPoint twipsAt(int x, int y) const;
     // Drawn over everything while it is shown.
     HelpScreen& help() { return *help_; }
 
@@ -56,20 +68,26 @@ private:
     SDL_Rect clipTo(const SDL_Rect& r);
     void drawTextBox(Control& c, int x, int y);
     void drawShape(Control& c, int x, int y);
+    // Scaled: copies a part of the canvas to its place on the window; returns that place.
+    SDL_Rect sendScaled(const SDL_Rect& part, SDL_Surface* out);
 
     std::string folder_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     Fonts fonts_;
     std::unique_ptr<HelpScreen> help_;
+    std::vector<std::string> pictureNames_;
     std::map<std::string, SDL_Texture*> pictures_;
     std::map<std::string, SDL_Cursor*> cursors_;
     SDL_Cursor* arrow_ = nullptr;
     SDL_Cursor* shown_ = nullptr;
     bool textInput_ = false;
-    // The frame kept between draws, the part of it being drawn again, and the screens it shows.
-    SDL_Texture* frame_ = nullptr;
-    int frameW_ = 0, frameH_ = 0;
+    WindowMode mode_;
+    // Scaled: the 800 x 600 canvas the screens are drawn on, and its place on the window.
+    SDL_Surface* canvas_ = nullptr;
+    SDL_Rect onWindow_{0, 0, 0, 0};
+    // The window buffer keeps what was drawn; the part drawn again and the screens it shows.
+    int outW_ = 0, outH_ = 0;
     bool wholeFrame_ = true;
     SDL_Rect damage_{0, 0, 0, 0};
     std::vector<Form*> lastShown_;

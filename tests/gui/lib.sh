@@ -1,13 +1,13 @@
 # Helpers of the tests that run the real game in a virtual display (Xvfb).
 set -euo pipefail
 
-# Starts a private X display and exports DISPLAY.
+# Starts a private X display (1024x768 unless a WxH is given) and exports DISPLAY.
 start_display() {
   local fdfile
   fdfile=$(mktemp)
   # BLIXO_XVFB_OPTIONS: extra server options (the sanitizer build turns GLX off).
   # shellcheck disable=SC2086
-  Xvfb ${BLIXO_XVFB_OPTIONS:-} -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+  Xvfb ${BLIXO_XVFB_OPTIONS:-} -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$fdfile" 2>/dev/null &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$fdfile" ] && break
@@ -54,6 +54,16 @@ cpu_percent() {
 }
 
 shot() { import -window root "$1"; }
+
+# Where the display shows the canvas pixel x y of a game scaled to fill it (--scale).
+scaled_at() {
+  python3 - "$1" "$2" $(xdotool getdisplaygeometry) <<'PY'
+import sys
+x, y, W, H = map(int, sys.argv[1:])
+s = min(W / 800, H / 600)
+print(int((W - 800 * s) / 2 + (x + 0.5) * s), int((H - 600 * s) / 2 + (y + 0.5) * s))
+PY
+}
 
 # Takes screen shots into $1 until the pixel has the colour (first two hex digits of each
 # channel alike), for at most $5 seconds.
