@@ -302,12 +302,8 @@ SDL_Rect View::placeOf(Control& c, int ox, int oy, std::string& look) {
         TextureCache& cache = labelText(c);
         int dx = alignOffset(c, cache.w);
         look = cache.key;
-<<<<<<< HEAD
         if (!c.transparent) look.append("#").append(std::to_string(c.backColor));  // (GCC 12 -O3 misreads +)
-=======
-        if (!c.transparent) look += "#" + std::to_string(c.backColor);
         // The text is cut at the box's left and right edges (a long name stays in its place).
->>>>>>> main
         SDL_Rect text{x + dx, y, cache.w, cache.h};
         clipToColumns(text, box);
         SDL_UnionRect(&text, c.transparent ? &text : &box, &text);
