@@ -23,5 +23,6 @@ cmake --build build -j"$(nproc)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DBLIXO_WERROR=ON -DBLIXO_SANITIZE=ON -DBLIXO_FUZZ=ON >/dev/null
 cmake --build build-asan -j"$(nproc)"
-# (The assets and the package do not depend on the sanitizers: checked once above.)
-(cd build-asan && ctest --output-on-failure -E '^(assets\.|window\.package$)')
+# (The assets and the package do not depend on the sanitizers, and the sanitizers' own memory
+# would blow the window's memory budget: checked once above.)
+(cd build-asan && ctest --output-on-failure -E '^(assets\.|window\.package$|window\.cost$)')
