@@ -7,26 +7,15 @@
 #include "opponent/opponent.h"
 #include "platform/platform.h"
 #include "screens/game.h"
+#include "tests/bench/bench_backend.h"
 #include "tests/opponent/matches.h"
 
 namespace {
 
-// Time moves on one pass a turn; cues are dropped. The game loop never runs inside a key press
-// here (running stays False), so only the computer and the key handlers are measured.
-class PassClock : public platform::Backend {
-public:
-    std::int64_t now() override { return t; }
-    void giveWay() override {}
-    void runIdle() override {}
-    int clockSecond() override { return 25; }
-    void playCue(const std::string&) override {}
-    std::string programFolder() override { return "."; }
-    void startHelpViewer(const std::string&) override {}
-    std::int64_t t = 0;
-};
-
 void BM_ComputerTurn(benchmark::State& state) {
-    PassClock clock;
+    // Time moves on one pass a turn. The game loop never runs inside a key press here (running
+    // stays False), so only the computer and the key handlers are measured.
+    bench::Backend clock;
     platform::setBackend(&clock);
     Game game;
     game.handOver.gspeed = platform::Value::number(400);
@@ -36,13 +25,7 @@ void BM_ComputerTurn(benchmark::State& state) {
     seats.hand(2, opponent::Strength(state.range(0)), 1);
     for (auto _ : state) {
         state.PauseTiming();
-        // A rally in the middle of the rink, over and over, so the puck stays in play.
-        if (m.b->Left < 1000 || m.b->Left > 11000 || m.x == 0) {
-            m.b->Left = 6000;
-            m.b->Top = 4000;
-            m.x = 300;
-            m.y = 170;
-        }
+        bench::keepRally(m);
         m.pass();
         // A goal's pause is closed at once, and the loop is kept from running in a key press.
         game.form2.close();
