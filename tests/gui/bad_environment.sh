@@ -60,7 +60,8 @@ mkdir -p "$work/empty-path"
 # (ALSA with a sound card that no machine has.)
 SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 PATH="$work/empty-path" "$work/quiet/blixo-blaxo" 2>"$work/quiet.err" &
 game=$!
-wait_for_pixel "$work/shot.png" 274 100 ffff00 30
+wait_for_pixel "$work/shot.png" 274 100 ffff00 30 ||
+  { echo "no sound device: the menu did not show; the game said:" >&2; cat "$work/quiet.err" >&2; exit 1; }
 xdotool mousemove 459 568 click 1
 sleep 1
 kill -0 "$game" 2>/dev/null || { echo "the game stopped without sound or viewer" >&2; cat "$work/quiet.err" >&2; exit 1; }
@@ -81,9 +82,10 @@ VIEWER
 chmod +x "$work/viewers/xdg-open"
 # (Under the sanitizers: their symbolizer would stall on the quote in the program's path.)
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:symbolize=0" SDL_AUDIODRIVER=dummy PATH="$work/viewers:/usr/bin:/bin" HOME="$work" \
-  "$odd/blixo-blaxo" 2>/dev/null &
+  "$odd/blixo-blaxo" 2>"$work/odd.err" &
 game=$!
-wait_for_pixel "$work/shot.png" 274 100 ffff00 30
+wait_for_pixel "$work/shot.png" 274 100 ffff00 30 ||
+  { echo "odd folder: the menu did not show; the game said:" >&2; cat "$work/odd.err" >&2; exit 1; }
 xdotool mousemove 459 568 click 1
 sleep 0.3
 xdotool mousemove 459 568 click 1
