@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "platform/screens.h"
 #include "platform/sdl/folder.h"
@@ -198,8 +199,14 @@ void SdlBackend::giveWay() {
         std::int64_t until = nextPass_;
         std::int64_t due = Screens::get().nextTimerDue();
         if (due >= 0 && due < until) until = due;
-        int ms = int((until - t + kUnitsPerMs - 1) / kUnitsPerMs);
-        if (SDL_WaitEventTimeout(&e, std::max(ms, 1))) {
+        // The event wait counts whole milliseconds and wakes late, so it waits for the whole
+        // milliseconds only and the last fraction is slept precisely: passes keep their moments.
+        int ms = int((until - t) / kUnitsPerMs);
+        if (ms == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds((until - t) * 1000 / kUnitsPerMs));
+            continue;
+        }
+        if (SDL_WaitEventTimeout(&e, ms)) {
             handle(&e);
             while (SDL_PollEvent(&e)) handle(&e);
         }
