@@ -201,14 +201,14 @@ void SdlBackend::giveWay() {
         if (due >= 0 && due < until) until = due;
         // The event wait counts whole milliseconds and wakes late, so it waits for the whole
         // milliseconds only and the last fraction is slept precisely: passes keep their moments.
-        int ms = int((until - t) / kUnitsPerMs);
-        if (ms == 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds((until - t) * 1000 / kUnitsPerMs));
-            continue;
-        }
-        if (SDL_WaitEventTimeout(&e, ms)) {
-            handle(&e);
-            while (SDL_PollEvent(&e)) handle(&e);
+        std::int64_t left = until - t;  // a timer may already be due: then it ticks at once
+        if (left >= kUnitsPerMs) {
+            if (SDL_WaitEventTimeout(&e, int(left / kUnitsPerMs))) {
+                handle(&e);
+                while (SDL_PollEvent(&e)) handle(&e);
+            }
+        } else if (left > 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(left * 1000 / kUnitsPerMs));
         }
         afterEvents();
     }
