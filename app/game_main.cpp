@@ -6,7 +6,7 @@
 #include "opponent/opponent.h"
 #include "platform/sdl/sdl_backend.h"
 #include "screens/game.h"
-#include "screens/look.h"
+#include "look/look.h"
 
 int main(int argc, char** argv) {
     CommandLine cl = parseCommandLine({argv + 1, argv + argc}, BLIXO_VERSION);
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
                                          {cl.options.scale, cl.options.window});
         platform::setBackend(&window);
         Game game;
-        opponent::Seats seats;
+        opponent::Seats seats({Game::keysOf(1), Game::keysOf(2)});
         if (auto strength = opponent::strengthNamed(cl.options.computer)) {
             game.form4.computerName = "Computer";
             seats.hand(2, *strength, std::random_device{}());

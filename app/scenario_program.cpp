@@ -20,7 +20,7 @@ platform::headless::Program scriptProgram(Game& game) {
     program.start = [&game] { game.start(); };
     program.substep = [&game] { game.form1.substep(); };
     program.pass = [&game] { game.form1.pass(); };
-    auto seats = std::make_shared<opponent::Seats>();
+    auto seats = std::make_shared<opponent::Seats>(std::array{Game::keysOf(1), Game::keysOf(2)});
     program.computer = [seats](int player, const std::string& strength, std::uint64_t seed) {
         if (auto s = opponent::strengthNamed(strength))
             seats->hand(player, *s, seed);

@@ -1,20 +1,20 @@
 #include "match/goal_dialog.h"
 
+#include "look/look.h"
+#include "match/match_screen.h"
 #include "platform/platform.h"
 #include "platform/screens.h"
-#include "screens/game.h"
-#include "screens/look.h"
 
 namespace match {
 
 using namespace platform;
 
-GoalDialog::GoalDialog(Game& game) : Form("Form2"), game_(game) {
+GoalDialog::GoalDialog(MatchScreen& match) : Form("Form2"), match_(match) {
     left = 1890;
     top = 2160;
     width = 7665;
     height = 1245;
-    backColor = rgb(0, 0, 0);  // the menu-text colour of the standard scheme
+    backColor = rgb(0, 0, 0);  // black behind the red words
 }
 
 void GoalDialog::design() {
@@ -42,7 +42,7 @@ void GoalDialog::open() {
 }
 
 void GoalDialog::opening() {
-    match::MatchScreen& m = game_.form1;
+    MatchScreen& m = match_;
     m.serve();
     m.malletsHome();
     m.running = Value::boolean(true);

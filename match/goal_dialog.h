@@ -2,13 +2,13 @@
 // The goal pause dialog Form2: opened by every goal, closed by Space.
 #include "platform/form.h"
 
-class Game;
-
 namespace match {
+
+class MatchScreen;
 
 class GoalDialog : public platform::Form {
 public:
-    explicit GoalDialog(Game& game);
+    explicit GoalDialog(MatchScreen& match);
     // A goal: load (its opening runs) and show. When the dialog is still open from an
     // earlier goal its opening runs again, so that every goal counts exactly once.
     void open();
@@ -17,7 +17,7 @@ private:
     void design() override;
     void onLoad() override { opening(); }
     void opening();
-    Game& game_;
+    MatchScreen& match_;
 };
 
 }  // namespace match

@@ -1,6 +1,6 @@
 // Every element of the match screen with its coordinates (twips) and design settings.
 #include "match/match_screen.h"
-#include "screens/look.h"
+#include "look/look.h"
 
 namespace match {
 

@@ -145,11 +145,12 @@ struct KeyRow {
     const char* direction;
 };
 
+namespace vk = platform::vk;
 constexpr KeyRow kKeys[] = {
-    {87, false, "UP"},  {83, false, "DOWN"}, {68, false, "RIGHT"}, {65, false, "LEFT"},
-    {90, false, "DL"},  {81, false, "UL"},   {69, false, "UR"},    {67, false, "DR"},
-    {38, true, "UP"},   {40, true, "DOWN"},  {39, true, "RIGHT"},  {37, true, "LEFT"},
-    {35, true, "DL"},   {36, true, "UL"},    {33, true, "UR"},     {34, true, "DR"},
+    {'W', false, "UP"},     {'S', false, "DOWN"},     {'D', false, "RIGHT"},     {'A', false, "LEFT"},
+    {'Z', false, "DL"},     {'Q', false, "UL"},       {'E', false, "UR"},        {'C', false, "DR"},
+    {vk::Up, true, "UP"},   {vk::Down, true, "DOWN"}, {vk::Right, true, "RIGHT"}, {vk::Left, true, "LEFT"},
+    {vk::End, true, "DL"},  {vk::Home, true, "UL"},   {vk::PageUp, true, "UR"},  {vk::PageDown, true, "DR"},
 };
 
 // ---- Movement and confinement ------------------------------------------------------------
@@ -377,18 +378,18 @@ void MatchScreen::malletSteps() {
         stepMallet({*r, DIR2, rr / 4, TAHR, TEHR, LELR, LERR, kRightLimits, rightLimit.data(), rightLimit.size()});
 }
 
-platform::PadKeys MatchScreen::padKeys(bool rightPlayer) {
+platform::PlayerKeys MatchScreen::playerKeys(bool rightPlayer) {
     static constexpr const char* kOrder[8] = {"UP", "DOWN", "LEFT", "RIGHT", "UL", "UR", "DL", "DR"};
-    platform::PadKeys keys;
+    platform::PlayerKeys keys;
     for (const KeyRow& k : kKeys)
         for (std::size_t i = 0; i < 8; ++i)
             if (k.rightPlayer == rightPlayer && std::string(k.direction) == kOrder[i]) keys.directions[i] = k.code;
-    keys.go = platform::vk::Space;
+    keys.go = vk::Space;
     return keys;
 }
 
 void MatchScreen::keyDown(int code) {
-    if (code == 27) platform::endProgram();
+    if (code == vk::Escape) platform::endProgram();
     for (const KeyRow& k : kKeys) {
         if (k.code != code) continue;
         (k.rightPlayer ? RUNR : run) = true;
@@ -399,11 +400,11 @@ void MatchScreen::keyDown(int code) {
 }
 
 void MatchScreen::keyUp(int code) {
-    switch (code) {
-    case 87: case 69: case 81: case 65: case 83: case 68: case 67: case 90: run = false; break;
-    case 33: case 34: case 35: case 36: case 37: case 38: case 39: case 40: RUNR = false; break;
-    default: break;
-    }
+    for (const KeyRow& k : kKeys)
+        if (k.code == code) {
+            (k.rightPlayer ? RUNR : run) = false;
+            return;
+        }
 }
 
 }  // namespace match

@@ -2,11 +2,10 @@
 #include "match/match_screen.h"
 
 #include "platform/platform.h"
-#include "screens/game.h"
 
 namespace match {
 
-MatchScreen::MatchScreen(Game& game) : Form("Form1"), game_(game) {
+MatchScreen::MatchScreen(MatchHost& host) : Form("Form1"), host_(host) {
     bind("running", &running);
     bind("KH", &KH);
     bind("x", &x);
@@ -53,9 +52,9 @@ void MatchScreen::onLoad() {
     y = 0;
     rl = 400;
     rr = 400;
-    speed = game_.handOver.gspeed.toNumber();
-    pl1->Caption = game_.handOver.gname1.toText();
-    pl2->Caption = game_.handOver.gname2.toText();
+    speed = host_.level();
+    pl1->Caption = host_.name1();
+    pl2->Caption = host_.name2();
     serve();
     malletsHome();
     showScores();
@@ -107,10 +106,7 @@ void MatchScreen::substep() {
 }
 
 void MatchScreen::endOfMatch() {
-    game_.handOver.gscore1 = score1;
-    game_.handOver.gscore2 = Value::number(score2);
-    game_.form6.load();
-    game_.form6.show();
+    host_.matchOver(score1, score2);
     close();
 }
 

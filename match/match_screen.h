@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "match/match_host.h"
 #include "platform/form.h"
 #include "platform/platform.h"
-
-class Game;
 
 namespace match {
 
@@ -17,7 +16,7 @@ using platform::Value;
 
 class MatchScreen : public platform::Form {
 public:
-    explicit MatchScreen(Game& game);
+    explicit MatchScreen(MatchHost& host);
 
     // The game loop: returns at once when a loop is already in progress, otherwise runs
     // passes while `running` is True.
@@ -33,8 +32,8 @@ public:
     // Both mallets back on their start places.
     void malletsHome();
     void showScores();
-    // The keys of the left or the right player, for his gamepad.
-    static platform::PadKeys padKeys(bool rightPlayer);
+    // The keys of the left or the right player, for his gamepad and the computer.
+    static platform::PlayerKeys playerKeys(bool rightPlayer);
 
     // Match state
     Value running;
@@ -79,7 +78,7 @@ private:
     void keyUp(int code);
     void endOfMatch();
 
-    Game& game_;
+    MatchHost& host_;
     bool looping_ = false;  // a game loop is in progress
 };
 

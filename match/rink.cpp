@@ -5,7 +5,6 @@
 #include "match/match_screen.h"
 #include "match/tests.h"
 #include "platform/platform.h"
-#include "screens/game.h"
 
 namespace match {
 
@@ -174,7 +173,7 @@ void MatchScreen::goal(bool leftGoal) {
         score2 = score2 + 1;
     platform::playCue("right.wav");
     gg = leftGoal ? -1 : 0;
-    game_.form2.open();
+    host_.goalScored();
 }
 
 void MatchScreen::resolveRink() {

@@ -24,12 +24,11 @@ struct Contact {
 
 namespace {
 
-// What a player learns of his side of the rink: his keys, where his mallet can go without
+// What a player learns of his side of the rink: where his mallet can go without
 // running into the corner steps, what each part of its face does to the puck, where he waits,
 // and the goal he shoots at. Twips; puck and mallets by their Left and Top.
 struct Side {
     const char *mallet, *other;
-    int keys[3][3];  // [down + 1][right + 1]; the middle one is no key
     float forward;   // +1: he shoots to the right
     float minLeft, maxLeft, minTop, maxTop;
     float faceLeft;  // puck Left minus mallet Left where the face meets a puck coming at it
@@ -42,14 +41,14 @@ struct Side {
 constexpr float kSteep[3] = {0.75f, 1.0f, 1.1f}, kShallow[3] = {0.25f, 1.0f / 3, 0.5f};
 
 constexpr Side kSides[2] = {
-    {"l", "r", {{81, 87, 69}, {65, 0, 68}, {90, 83, 67}}, +1, 1250, 3800, 845, 7045, 450,
+    {"l", "r", +1, 1250, 3800, 845, 7045, 450,
      {{-200, -100, {-kShallow[0], -kShallow[1], -kShallow[2]}, 1},
       {-50, 250, {-kSteep[0], -kSteep[1], -kSteep[2]}, 1},
       {300, 500, {0, 0, 0}, 1.5f},
       {550, 950, {kSteep[0], kSteep[1], kSteep[2]}, 1},
       {1000, 1100, {kShallow[0], kShallow[1], kShallow[2]}, 1}},
      1140, 11040, 2100, 6550},
-    {"r", "l", {{36, 38, 33}, {37, 0, 39}, {35, 40, 34}}, -1, 8300, 10100, 845, 6845, -255,
+    {"r", "l", -1, 8300, 10100, 845, 6845, -255,
      {{-250, -200, {-kShallow[0], -kShallow[1], -kShallow[2]}, 1},
       {-150, 300, {-kSteep[0], -kSteep[1], -kSteep[2]}, 1},
       {350, 600, {0, 0, 0}, 1.5f},
@@ -139,9 +138,12 @@ std::optional<Crossing> crossing(PuckView p, float lineLeft, const Reading& read
     return std::nullopt;
 }
 
-Computer::Computer(int player, Strength strength, std::uint64_t seed)
-    : player_(player), strength_(strength), dice_(seed * 2 + std::uint64_t(player)) {
+Computer::Computer(int player, Strength strength, std::uint64_t seed, const platform::PlayerKeys& keys)
+    : player_(player), strength_(strength), dice_(seed * 2 + std::uint64_t(player)), closePause_(keys.go) {
     changes_.fill(-1000 * 1000 * kMs);
+    // [down + 1][right + 1]; the middle one is no key.
+    const auto& d = keys.directions;  // up, down, left, right, up-left, up-right, down-left, down-right
+    keys_ = {{{d[4], d[0], d[5]}, {d[2], 0, d[3]}, {d[6], d[1], d[7]}}};
 }
 
 void Computer::forget() {
@@ -184,8 +186,8 @@ void Computer::takeTurn() {
                 pauseWait_ = std::int64_t(dice_.between(1000, 1800)) * kMs;
             } else if (now - pauseSince_ >= pauseWait_) {
                 pauseSince_ = -1;
-                Screens::get().keyDown(platform::vk::Space);
-                Screens::get().keyUp(platform::vk::Space);
+                Screens::get().keyDown(closePause_);
+                Screens::get().keyUp(closePause_);
             }
         } else {
             pauseSince_ = -1;
@@ -372,7 +374,7 @@ int Computer::keyToward(const Target& target, Place own) const {
     auto axis = [near](float d) { return std::fabs(d) > near ? int(sign(d)) : 0; };
     int x = target.strike ? int(s.forward) : axis(left - own.left);
     int y = axis(top - own.top);
-    return s.keys[y + 1][x + 1];
+    return keys_[std::size_t(y + 1)][std::size_t(x + 1)];
 }
 
 Seats::~Seats() {
@@ -381,7 +383,7 @@ Seats::~Seats() {
 
 void Seats::hand(int player, Strength strength, std::uint64_t seed) {
     giveBack(player);
-    seat_[player - 1].emplace(player, strength, seed);
+    seat_[player - 1].emplace(player, strength, seed, keys_[std::size_t(player - 1)]);
     hook();
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace opponent {
 
 enum class Strength { Easy, Normal, Hard };
@@ -47,7 +49,8 @@ struct Contact;
 // One player's side played by the computer.
 class Computer {
 public:
-    Computer(int player, Strength strength, std::uint64_t seed);
+    // Plays with the keys of that player, as his hands would.
+    Computer(int player, Strength strength, std::uint64_t seed, const platform::PlayerKeys& keys);
     Computer(const Computer&) = delete;
     int player() const { return player_; }
 
@@ -82,6 +85,8 @@ private:
     int player_;
     Strength strength_;
     Dice dice_;
+    std::array<std::array<int, 3>, 3> keys_;  // [down + 1][right + 1]
+    int closePause_;
 
     std::array<Sighting, 32> seen_{};  // the last second, newest at seen_[newest_]
     int newest_ = -1;
@@ -103,6 +108,8 @@ private:
 // pass hook, which this installs while it plays anybody.
 class Seats {
 public:
+    // The keys of player 1 and of player 2.
+    explicit Seats(const std::array<platform::PlayerKeys, 2>& keys) : keys_(keys) {}
     ~Seats();
     void hand(int player, Strength strength, std::uint64_t seed);
     void giveBack(int player);  // releasing any key it holds
@@ -110,6 +117,7 @@ public:
 
 private:
     void hook();
+    std::array<platform::PlayerKeys, 2> keys_;
     std::optional<Computer> seat_[2];
 };
 

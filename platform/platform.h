@@ -19,9 +19,10 @@ constexpr std::int64_t kPassPeriod = 1000;
 // Thrown by endProgram(): unwinds every handler and loop without running close handlers.
 struct ProgramEnd {};
 
-// The keys a player's gamepad presses: its eight directions (up, down, left, right, up-left,
-// up-right, down-left, down-right) and the key of its A and Start buttons; 0 is none.
-struct PadKeys {
+// One player's keys, which his gamepad and the computer press for him: the eight directions
+// (up, down, left, right, up-left, up-right, down-left, down-right) and the key that closes the
+// goal pause; 0 is none.
+struct PlayerKeys {
     std::array<int, 8> directions{};
     int go = 0;
 };
@@ -43,7 +44,7 @@ public:
     // Opens a text file in an external viewer without waiting for it.
     virtual void startHelpViewer(const std::string& file) = 0;
     // What the gamepad of player 0 or 1 stands for; a backend without gamepads ignores it.
-    virtual void setPadKeys(int /*player*/, const PadKeys& /*keys*/) {}
+    virtual void setPadKeys(int /*player*/, const PlayerKeys& /*keys*/) {}
 };
 
 void setBackend(Backend* backend);

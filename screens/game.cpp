@@ -2,10 +2,17 @@
 
 #include "platform/platform.h"
 
-Game::Game() : form1(*this), form2(*this), form4(*this), form5(*this), form6(*this) {}
+Game::Game() : form1(*this), form2(form1), form4(*this), form5(*this), form6(*this) {}
 
 void Game::start() {
     // A player's gamepad presses his own direction keys; A and Start close the goal pause.
-    for (int player = 0; player < 2; ++player) platform::backend().setPadKeys(player, match::MatchScreen::padKeys(player == 1));
+    for (int player = 1; player <= 2; ++player) platform::backend().setPadKeys(player - 1, keysOf(player));
     form4.load();
+}
+
+void Game::matchOver(const platform::Value& score1, double score2) {
+    handOver.gscore1 = score1;
+    handOver.gscore2 = platform::Value::number(score2);
+    form6.load();
+    form6.show();
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "match/goal_dialog.h"
+#include "match/match_host.h"
 #include "match/match_screen.h"
 #include "screens/intro.h"
 #include "screens/results.h"
@@ -17,11 +18,13 @@ struct HandOver {
     platform::Value gscore2 = platform::Value::number(0);
 };
 
-class Game {
+class Game : private match::MatchHost {
 public:
     Game();
     // Starts as the program does: the start menu is loaded and its disc loop runs.
     void start();
+    // The keys of player 1 (left) or 2 (right), which his gamepad and the computer press.
+    static platform::PlayerKeys keysOf(int player) { return match::MatchScreen::playerKeys(player == 2); }
     std::vector<platform::Form*> forms() { return {&form1, &form2, &form4, &form5, &form6}; }
 
     HandOver handOver;
@@ -30,4 +33,11 @@ public:
     screens::StartMenu form4;
     screens::Intro form5;
     screens::Results form6;
+
+private:
+    double level() override { return handOver.gspeed.toNumber(); }
+    std::string name1() override { return handOver.gname1.toText(); }
+    std::string name2() override { return handOver.gname2.toText(); }
+    void goalScored() override { form2.open(); }
+    void matchOver(const platform::Value& score1, double score2) override;
 };

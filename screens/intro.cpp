@@ -1,7 +1,7 @@
 #include "screens/intro.h"
 
 #include "screens/game.h"
-#include "screens/look.h"
+#include "look/look.h"
 
 namespace screens {
 

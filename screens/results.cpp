@@ -2,7 +2,7 @@
 
 #include "platform/platform.h"
 #include "screens/game.h"
-#include "screens/look.h"
+#include "look/look.h"
 
 namespace screens {
 

@@ -64,7 +64,7 @@ void Gamepads::connect(int deviceIndex) {
 }
 
 void Gamepads::disconnect(Pad& pad) {
-    const PadKeys& keys = keys_[std::size_t(player(pad))];
+    const PlayerKeys& keys = keys_[std::size_t(player(pad))];
     int held = pad.direction;
     bool goHeld = pad.goHeld > 0;
     SDL_GameControllerClose(pad.controller);
@@ -91,7 +91,7 @@ void Gamepads::steer(Pad& pad) {
     if (now == pad.direction) return;
     // One direction is held at a time: the old key goes up before the new one goes down, so
     // that the mallet moves the new way exactly as when a player changes keys.
-    const PadKeys& keys = keys_[std::size_t(player(pad))];
+    const PlayerKeys& keys = keys_[std::size_t(player(pad))];
     int before = pad.direction;
     pad.direction = now;
     pad.repeatAt = SDL_GetTicks64() + kRepeatDelayMs;

@@ -19,7 +19,7 @@ class Gamepads {
 public:
     Gamepads();
     ~Gamepads();
-    void setKeys(int player, const PadKeys& keys) { keys_.at(std::size_t(player)) = keys; }
+    void setKeys(int player, const PlayerKeys& keys) { keys_.at(std::size_t(player)) = keys; }
     // Takes a controller event; false for any other event.
     bool handle(const SDL_Event& e);
     // Presses again the directions held long enough, as a keyboard repeats a held key.
@@ -47,7 +47,7 @@ private:
 
     bool started_ = false;
     std::array<Pad, 2> pads_;
-    std::array<PadKeys, 2> keys_{};
+    std::array<PlayerKeys, 2> keys_{};
 };
 
 }  // namespace platform::sdl

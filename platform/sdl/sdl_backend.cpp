@@ -99,7 +99,7 @@ int SdlBackend::clockSecond() {
 
 void SdlBackend::playCue(const std::string& name) { sound_->play(name); }
 
-void SdlBackend::setPadKeys(int player, const PadKeys& keys) { pads_->setKeys(player, keys); }
+void SdlBackend::setPadKeys(int player, const PlayerKeys& keys) { pads_->setKeys(player, keys); }
 
 void SdlBackend::startHelpViewer(const std::string& file) {
     helpFile_ = file;

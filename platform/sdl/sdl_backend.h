@@ -43,7 +43,7 @@ public:
     void playCue(const std::string& name) override;
     std::string programFolder() override { return folder_; }
     void startHelpViewer(const std::string& file) override;
-    void setPadKeys(int player, const PadKeys& keys) override;
+    void setPadKeys(int player, const PlayerKeys& keys) override;
 
 private:
     void handle(const void* event);  // one SDL_Event

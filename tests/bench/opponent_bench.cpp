@@ -21,7 +21,7 @@ void BM_ComputerTurn(benchmark::State& state) {
     game.handOver.gspeed = platform::Value::number(400);
     game.form1.show();
     auto& m = game.form1;
-    opponent::Seats seats;
+    opponent::Seats seats({Game::keysOf(1), Game::keysOf(2)});
     seats.hand(2, opponent::Strength(state.range(0)), 1);
     for (auto _ : state) {
         state.PauseTiming();

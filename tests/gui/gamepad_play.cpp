@@ -14,7 +14,7 @@
 
 #include "platform/sdl/sdl_backend.h"
 #include "screens/game.h"
-#include "screens/look.h"
+#include "look/look.h"
 
 namespace {
 

@@ -66,23 +66,28 @@ INSTANTIATE_TEST_SUITE_P(Matches, Series,
                          });
 
 // The puck sets off from the middle towards the right goal, low: the computer's first key
-// change comes no sooner than 100 ms after, and within half a second.
-TEST(Computer, ReactsAfterAPersonsDelay) {
-    for (const char* strength : {"easy", "normal", "hard"}) {
-        std::string script = std::string(kMatch) + "computer 2 " + strength + " 5\nwait 3000\nprint RUNR DIR2\n";
+// change comes after its strength's reaction time (easy 330 ms, normal 250 ms, hard 110 ms),
+// a pass or two later for seeing the puck's motion, and never before 100 ms.
+TEST(Computer, ReactsAfterItsStrengthsDelay) {
+    struct Case {
+        const char* strength;
+        int earliest, latest;  // passes of 33 ms after the puck set off
+    };
+    for (const Case& c : {Case{"easy", 10, 13}, Case{"normal", 8, 9}, Case{"hard", 4, 6}}) {
+        std::string script = std::string(kMatch) + "computer 2 " + c.strength + " 5\nwait 3000\nprint RUNR DIR2\n";
         script += "set b.Left 4500\nset b.Top 6500\nset x 200\nset y 0\n";
         for (int n = 0; n < 15; ++n) script += "passes 1\nprint RUNR DIR2\n";
         Outcome r = runScript(script);
-        ASSERT_EQ(r.status, 0) << strength << ": " << r.err;
+        ASSERT_EQ(r.status, 0) << c.strength << ": " << r.err;
         std::istringstream lines(r.out);
         std::string settled, line;
         std::getline(lines, settled);
-        int changedAt = 0;  // passes of 33 ms after the puck set off
+        int changedAt = 0;
         for (int n = 1; std::getline(lines, line) && !changedAt; ++n)
             if (line != settled) changedAt = n;
-        EXPECT_GE(changedAt, 3) << strength;
-        EXPECT_LE(changedAt, 15) << strength;
-        EXPECT_NE(changedAt, 0) << strength << " never reacted";
+        EXPECT_NE(changedAt, 0) << c.strength << " never reacted";
+        EXPECT_GE(changedAt, c.earliest) << c.strength;
+        EXPECT_LE(changedAt, c.latest) << c.strength;
     }
 }
 
