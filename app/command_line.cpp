@@ -9,7 +9,8 @@ std::string usage() {
            "                  Z C down-left, down-right\n"
            "Player 2 (right): arrow keys; Home, Page Up up-left, up-right;\n"
            "                  End, Page Down down-left, down-right\n"
-           "Space closes the goal pause; Escape ends the game.\n"
+           "Space closes the goal pause. Escape ends the game at once from the match screen,\n"
+           "but not while the goal pause is up.\n"
            "\n"
            "Options:\n"
            "  --scale                 fill the display, keeping the picture's shape\n"
@@ -25,7 +26,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
     auto fail = [&cl](const std::string& line) {
         cl.exitStatus = 2;
         cl.toStderr = true;
-        cl.message = "blixo-blaxo: " + line + "\n" + usage();
+        cl.message = "blixo-blaxo: " + line + "\nTry 'blixo-blaxo --help' for more information.\n";
     };
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {

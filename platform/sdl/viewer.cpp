@@ -14,9 +14,6 @@ namespace platform::sdl {
 
 namespace {
 
-// How long after its start a viewer's error still counts as "it could not show the text".
-constexpr auto kWatch = std::chrono::seconds(5);
-
 const std::vector<std::vector<std::string>> kViewers = {
     {"xdg-open"}, {"gnome-text-editor"}, {"gedit"}, {"mousepad"}, {"xterm", "-e", "less"},
 };
@@ -32,11 +29,15 @@ bool onPath(const std::string& program) {
 }  // namespace
 
 bool Viewer::open(const std::string& file) {
-    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-    }  // viewers started earlier that have ended
+    if (pid_ > 0) released_.push_back(pid_);
+    reapReleased();
     file_ = file;
     pid_ = -1;
     return startFrom(0);
+}
+
+void Viewer::reapReleased() {
+    std::erase_if(released_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
 bool Viewer::startFrom(std::size_t first) {
@@ -58,11 +59,15 @@ bool Viewer::startFrom(std::size_t first) {
 }
 
 bool Viewer::failed() {
+    reapReleased();
     if (pid_ <= 0) return false;
     int status = 0;
     pid_t ended = ::waitpid(pid_, &status, WNOHANG);
     if (ended == 0) {
-        if (std::chrono::steady_clock::now() - started_ >= kWatch) pid_ = -1;  // it shows the text
+        if (std::chrono::steady_clock::now() - started_ >= watch_) {  // it shows the text
+            released_.push_back(pid_);
+            pid_ = -1;
+        }
         return false;
     }
     pid_ = -1;
