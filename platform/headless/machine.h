@@ -43,7 +43,8 @@ protected:
     ~Outside() = default;
 };
 
-// Where the inputs come from: a script, a recording, or the players of a network game.
+// Where the inputs come from: a script, a recording, or the players of a network game. What
+// crossed the seam is recorded by wrapping a source and the Outside it is handed.
 class InputSource {
 public:
     virtual ~InputSource() = default;

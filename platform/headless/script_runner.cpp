@@ -34,7 +34,7 @@ constexpr std::size_t kAny = SIZE_MAX;
 // A script error quotes the line's words; a huge line is not repeated whole.
 constexpr std::size_t kQuoted = 80;
 
-std::string joined(std::vector<std::string> words) {
+std::string joined(const std::vector<std::string>& words) {
     std::string s;
     for (const auto& w : words) s += (s.empty() ? "" : " ") + w;
     return s;
@@ -91,6 +91,12 @@ std::uint64_t whole(const std::string& word) {
 std::uint64_t atMost(std::uint64_t n, const std::string& word, std::uint64_t most) {
     if (n > most) throw ScriptError{"too large (at most " + std::to_string(most) + "): " + word};
     return n;
+}
+
+// A step of the program on its default screen, which must be loaded.
+void onDefaultForm(const Program& program, const std::function<void()>& step) {
+    if (!program.defaultForm->loaded()) throw ScriptError{program.defaultForm->name() + " is not loaded"};
+    step();
 }
 
 Value valueOf(const std::string& word) {
@@ -230,15 +236,9 @@ void ScriptRunner::type(const Args& a) { outside_->send({Input::Kind::Text, 0, a
 
 void ScriptRunner::set(const Args& a) { write(a[0].name, *a[1].value, a[0].word, a[1].word); }
 
-void ScriptRunner::substep(const Args&) {
-    if (!program_.defaultForm->loaded()) throw ScriptError{program_.defaultForm->name() + " is not loaded"};
-    program_.substep();
-}
+void ScriptRunner::substep(const Args&) { onDefaultForm(program_, program_.substep); }
 
-void ScriptRunner::pass(const Args&) {
-    if (!program_.defaultForm->loaded()) throw ScriptError{program_.defaultForm->name() + " is not loaded"};
-    program_.pass();
-}
+void ScriptRunner::pass(const Args&) { onDefaultForm(program_, program_.pass); }
 
 void ScriptRunner::print(const Args& a) {
     std::vector<std::string> shown;
