@@ -1,13 +1,12 @@
 // Arbitrary bytes as a scenario script: the driver reads them and runs the game under them.
-// Whatever the script says, the driver answers with status 0, 1 or 2 and a short error line,
-// and nothing crashes, hangs, leaks or trips a sanitizer.
+// Whatever the script says, the driver answers with status 0, 1 or 2 and a short error line
+// that holds no control character, and nothing crashes, hangs, leaks or trips a sanitizer.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "app/scenario_program.h"
-#include "platform/headless/headless.h"
 #include "screens/game.h"
 
 namespace {
@@ -30,5 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status < 0 || status > 2) std::abort();
     std::string errors = err.str();
     if (errors.size() > kLongestErrorLine || (status == 2) != !errors.empty()) std::abort();
+    for (std::size_t i = 0; i + 1 < errors.size(); ++i)
+        if (static_cast<unsigned char>(errors[i]) < 0x20 || errors[i] == 0x7F) std::abort();
     return 0;
 }

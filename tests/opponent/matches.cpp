@@ -7,7 +7,6 @@
 
 #include "app/scenario_program.h"
 #include "opponent/opponent.h"
-#include "platform/headless/headless.h"
 #include "screens/game.h"
 
 namespace matches {

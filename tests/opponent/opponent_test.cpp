@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "app/scenario_program.h"
-#include "platform/headless/headless.h"
 #include "screens/game.h"
 #include "tests/opponent/matches.h"
 

@@ -1,10 +1,10 @@
 // The scenario driver's contract: printing, exit status, script errors and the end of a run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "app/scenario_program.h"
-#include "platform/headless/headless.h"
 #include "platform/value.h"
 #include "screens/game.h"
 
@@ -130,6 +130,60 @@ TEST(Driver, ErrorLinesStayShort) {
     }
     // A line of blanks that are not spaces or tabs is a blank line too.
     EXPECT_EQ(runScript("\v\f\nprint gspeed\n").out, "gspeed=Empty\n");
+}
+
+// Whatever bytes a script holds, an error line shows control characters, DEL and what is not
+// UTF-8 as \xHH, keeps printable text as it is, and is cut between whole characters.
+TEST(Driver, ErrorLinesQuoteWhatATerminalWouldObey) {
+    const std::string e = "\xc3\xa9";  // é
+    std::string manyE, shownControls;
+    for (int i = 0; i < 50; ++i) manyE += e;
+    for (int i = 0; i < 15; ++i) shownControls += "\\x01";  // as many as 80 bytes hold
+    struct Case {
+        std::string script;
+        std::string err;
+    } cases[] = {
+        {"frob\x1b[2J\n", "line 1: unknown command frob\\x1b[2J\n"},
+        {"press \x7f\n", "line 1: unknown key \\x7f\n"},
+        {"print caf" + e + "\xff\xc3\n", "line 1: unknown name caf" + e + "\\xff\\xc3\n"},
+        {"print \xc2\x9b\xed\xa0\x80\n", "line 1: unknown name \\xc2\\x9b\\xed\\xa0\\x80\n"},  // C1, surrogate
+        {"frob" + std::string(40, '\x01') + "\n", "line 1: unknown command frob" + shownControls + "...\n"},
+        {"print " + manyE + "\n", "line 1: unknown name " + manyE.substr(0, 2 * 33) + "...\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = runScript(c.script + "print gspeed\n");
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// The command line: a script that cannot be read is an error naming it, as printable text.
+TEST(Driver, UnreadableScriptFilesAreErrors) {
+    const auto folder = std::filesystem::path(testing::TempDir()) / "scripts\x1b[31m";
+    std::filesystem::create_directories(folder);
+    const std::string missing = (folder / "none.scn").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{folder.string()}, "blixo-scenario: cannot read " + folder.parent_path().string() + "/scripts\\x1b[31m: it is a folder\n"},
+        {{missing}, "blixo-scenario: cannot read " + folder.parent_path().string() + "/scripts\\x1b[31m/none.scn\n"},
+        {{"a.scn", "b.scn"}, "usage: blixo-scenario [FILE]\n"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in("print gspeed\n");
+        std::ostringstream out, err;
+        EXPECT_EQ(runScenario(c.args, in, out, err), 2) << c.err;
+        EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(out.str(), "");
+    }
+    std::filesystem::remove_all(folder);
+    // Standard input when no file is named.
+    std::istringstream in("print gspeed\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runScenario({}, in, out, err), 0);
+    EXPECT_EQ(out.str(), "gspeed=Empty\n");
 }
 
 TEST(Driver, EndedProgramStopsReading) {

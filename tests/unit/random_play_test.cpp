@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "app/scenario_program.h"
-#include "platform/headless/headless.h"
 #include "platform/screens.h"
 #include "screens/game.h"
 

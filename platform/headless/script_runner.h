@@ -1,0 +1,65 @@
+#pragma once
+// The scenario script interpreter: the source of the virtual machine's inputs. It reads a line
+// whenever the machine asks what happens next, and runs it from a table of commands.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/headless/machine.h"
+#include "platform/headless/script_names.h"
+
+namespace platform::headless {
+
+class ScriptRunner final : private InputSource {
+public:
+    ScriptRunner(Program program, std::istream& script, std::ostream& out, std::ostream& err);
+    // Runs the program under the script; returns the exit status (0, 1 or 2).
+    int run();
+    // Ends the run as the end of the script does once virtual time would pass this many
+    // milliseconds: bounds the work of a run whose script comes from a fuzzer.
+    void endAtVirtualTime(std::int64_t ms) { machine_.endAtVirtualTime(ms); }
+    // Loops in progress (give-ways on the stack) while the program waits for the next line.
+    int loopsInProgress() const { return machine_.loopsInProgress(); }
+    std::int64_t now() { return machine_.now(); }
+
+private:
+    struct Arg;
+    struct Command;
+    using Args = std::vector<Arg>;
+    static const Command kCommands[];
+
+    bool next(Outside& outside) override;
+    void execute(const std::vector<std::string>& words);
+    void check(bool ok, const std::string& name, const std::string& actual, const std::string& expected);
+    std::string screensWords();
+
+    void clock(const Args&);
+    void wait(const Args&);
+    void passes(const Args&);
+    void press(const Args&);
+    void release(const Args&);
+    void click(const Args&);
+    void type(const Args&);
+    void set(const Args&);
+    void substep(const Args&);
+    void pass(const Args&);
+    void print(const Args&);
+    void expect(const Args&);
+    void cues(const Args&);
+    void expectCues(const Args&);
+    void screens(const Args&);
+    void expectScreens(const Args&);
+    void computer(const Args&);
+
+    Program program_;
+    std::istream& script_;
+    std::ostream& out_;
+    std::ostream& err_;
+    Machine machine_;
+    Outside* outside_ = nullptr;  // the machine's side for its source, from the first line on
+    int lineNo_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace platform::headless
