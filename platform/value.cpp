@@ -24,7 +24,7 @@ std::string plainForm(const char* sci) {
     std::string digits;
     for (char c : s.substr(0, e))
         if (c != '.') digits += c;
-    // Built by appending only: GCC 12 at -O3 misreads prepending as overlapping copies.
+    // Built by appending only: GCC 12 at -O3 gives a false -Wrestrict warning on std::string's operator+.
     if (exponent >= 16 || exponent < -5) {
         out.append(digits, 0, 1);
         if (digits.size() > 1) out.append(".").append(digits, 1);

@@ -10,7 +10,7 @@
 #include "platform/sdl/folder.h"
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/sound.h"
-#include "platform/sdl/view.h"
+#include "platform/sdl/display.h"
 
 namespace platform::sdl {
 
@@ -72,7 +72,7 @@ SdlBackend::SdlBackend(const std::string& title, const std::vector<std::string>&
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(0) != 0) throw Fatal(std::string("cannot start SDL: ") + SDL_GetError());
     folder_ = findProgramFolder(pictures.empty() ? "help.txt" : pictures.front());
-    view_ = std::make_unique<View>(title, folder_, pictures, faces, icon, mode);
+    display_ = std::make_unique<Display>(title, folder_, pictures, faces, icon, mode);
     sound_ = std::make_unique<Sound>(folder_, "default.wav");
     pads_ = std::make_unique<Gamepads>();
 }
@@ -80,7 +80,7 @@ SdlBackend::SdlBackend(const std::string& title, const std::vector<std::string>&
 SdlBackend::~SdlBackend() {
     pads_.reset();
     sound_.reset();
-    view_.reset();
+    display_.reset();
     if (passLog_) std::fclose(passLog_);
     SDL_Quit();
 }
@@ -108,16 +108,16 @@ void SdlBackend::startHelpViewer(const std::string& file) {
 
 // No viewer shows the help, so the game does.
 void SdlBackend::showHelp() {
-    view_->help().open(helpFile_);
-    view_->invalidate();
+    display_->help().open(helpFile_);
+    display_->invalidate();
     sceneChanged = true;
 }
 
 void SdlBackend::handle(const void* raw) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     auto& screens = Screens::get();
-    if (view_->help().shown() && view_->help().handle(e)) {
-        view_->invalidate();
+    if (display_->help().shown() && display_->help().handle(e)) {
+        display_->invalidate();
         sceneChanged = true;
         return;
     }
@@ -139,14 +139,14 @@ void SdlBackend::handle(const void* raw) {
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT)
         {
-            TwipPoint at = view_->twipsAt(e.button.x, e.button.y);
+            TwipPoint at = display_->twipsAt(e.button.x, e.button.y);
             screens.click(screens.controlAt(at.x, at.y));
         }
         break;
-    case SDL_MOUSEMOTION: view_->pointerAt(e.motion.x, e.motion.y); break;
+    case SDL_MOUSEMOTION: display_->pointerAt(e.motion.x, e.motion.y); break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            view_->invalidate();
+            display_->invalidate();
             sceneChanged = true;
         }
         break;
@@ -159,10 +159,10 @@ void SdlBackend::afterEvents() {
     pads_->repeat();
     while (Screens::get().tickDueTimer(now())) {
     }
-    view_->refreshTextInput();
+    display_->refreshTextInput();
     if (sceneChanged) {
         sceneChanged = false;
-        if (view_->draw() && !drawn_) {
+        if (display_->draw() && !drawn_) {
             drawn_ = true;
             if (const char* log = SDL_getenv("BLIXO_PASS_LOG")) passLog_ = std::fopen(log, "w");
             if (passLog_) std::setvbuf(passLog_, nullptr, _IOLBF, 0);  // the bench ends the game by a signal
@@ -171,11 +171,11 @@ void SdlBackend::afterEvents() {
             if (passLog_)
                 std::fprintf(passLog_, "frame %lld %lld\n", clockMicros(CLOCK_REALTIME),
                              clockMicros(CLOCK_PROCESS_CPUTIME_ID));
-            view_->afterFirstFrame();
+            display_->afterFirstFrame();
         }
         int x, y;
         SDL_GetMouseState(&x, &y);
-        view_->pointerAt(x, y);
+        display_->pointerAt(x, y);
     }
 }
 

@@ -18,7 +18,7 @@ struct Fatal : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class View;
+class Display;
 class Sound;
 class Gamepads;
 
@@ -51,7 +51,7 @@ private:
     void showHelp();
 
     std::string folder_;
-    std::unique_ptr<View> view_;
+    std::unique_ptr<Display> display_;
     std::unique_ptr<Sound> sound_;
     std::unique_ptr<Gamepads> pads_;
     std::int64_t nextPass_ = 0;

@@ -1,0 +1,354 @@
+#include "platform/sdl/painter.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/screens.h"
+#include "platform/sdl/fonts.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace platform::sdl {
+
+// What the painter keeps of one control: a texture it made (a label's text, a circle) with
+// what it shows, and where and what the control was drawn last.
+struct PaintedControl : RenderCache {
+    SDL_Texture* texture = nullptr;
+    std::string key;
+    int w = 0, h = 0;
+    int scroll = 0;  // text boxes: how far the text is scrolled to keep the caret in view
+    Drawn drawn;
+    ~PaintedControl() override {
+        if (texture) SDL_DestroyTexture(texture);
+    }
+    void replace(SDL_Renderer* r, SDL_Surface* s, std::string k) {
+        if (texture) SDL_DestroyTexture(texture);
+        texture = s ? SDL_CreateTextureFromSurface(r, s) : nullptr;
+        w = s ? s->w : 0;
+        h = s ? s->h : 0;
+        key = std::move(k);
+        if (s) SDL_FreeSurface(s);
+    }
+};
+
+namespace {
+
+SDL_Color sdlColor(Color c) { return {Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255}; }
+
+SDL_Rect sdlRect(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
+
+void setColor(SDL_Renderer* r, Color c) { SDL_SetRenderDrawColor(r, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255); }
+
+// Where a label's text of the given width starts within the label's box.
+int alignOffset(const Control& c, int textWidth) {
+    int w = px(c.Width);
+    return c.align == Align::Center ? (w - textWidth) / 2 : c.align == Align::Right ? w - textWidth : 0;
+}
+
+// Narrows r to the columns of the box (its left and right edges).
+template <typename R>
+void clipToColumns(R& r, const R& box) {
+    int x0 = std::max(r.x, box.x), x1 = std::min(r.x + r.w, box.x + box.w);
+    r.x = x0;
+    r.w = std::max(0, x1 - x0);
+}
+
+PaintedControl& paintedOf(Control& c) {
+    if (!c.cache) c.cache = std::make_unique<PaintedControl>();
+    return static_cast<PaintedControl&>(*c.cache);
+}
+
+void blit(SDL_Renderer* r, SDL_Texture* t, int x, int y, int w, int h) {
+    SDL_Rect dst{x, y, w, h};
+    SDL_RenderCopy(r, t, nullptr, &dst);
+}
+
+// Point by point, as SDL steps along a line it need not cut: its renderer on a plain surface
+// (the scaled canvas) cuts a slanting line at the clip first and then steps along the cut
+// line, which puts some of its points elsewhere, so that a line drawn in parts would not
+// match the line drawn whole.
+void drawLine(SDL_Renderer* r, int x1, int y1, int x2, int y2) {
+    int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    int sx = x1 <= x2 ? 1 : -1, sy = y1 <= y2 ? 1 : -1;
+    bool flat = dx >= dy;
+    int along = flat ? dx : dy, across = flat ? dy : dx;
+    std::vector<SDL_Point> points;
+    points.reserve(std::size_t(along) + 1);
+    for (int i = 0, d = 2 * across - along, x = x1, y = y1; i <= along; ++i) {
+        points.push_back({x, y});
+        if (d < 0) {
+            d += 2 * across;
+            (flat ? x : y) += flat ? sx : sy;
+        } else {
+            d += 2 * (across - along);
+            x += sx;
+            y += sy;
+        }
+    }
+    SDL_RenderDrawPoints(r, points.data(), int(points.size()));
+}
+
+// Picture boxes and text boxes lie above the drawn controls of their screen.
+bool windowed(const Control& c) { return c.kind == Kind::PictureBox || c.kind == Kind::TextBox; }
+
+}  // namespace
+
+Painter::Painter(SDL_Renderer* renderer, Fonts& fonts, std::string folder)
+    : renderer_(renderer), fonts_(fonts), folder_(std::move(folder)) {}
+
+Painter::~Painter() {
+    for (auto& [name, t] : pictures_) SDL_DestroyTexture(t);
+}
+
+SDL_Texture* Painter::picture(const std::string& name) {
+    if (auto it = pictures_.find(name); it != pictures_.end()) return it->second;
+    std::string path = folder_ + "/" + name;
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s)
+        throw Fatal("the picture " + path + " is missing or unreadable (" + IMG_GetError() +
+                    "): reinstall the game, or rebuild it so that its pictures are copied beside it");
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (!t) throw Fatal("cannot use the picture " + path + ": " + SDL_GetError());
+    pictures_[name] = t;
+    return t;
+}
+
+Frame Painter::nextFrame(DamageTracker& damage) {
+    Frame frame{visibleScene(), {}};
+    damage.screensShown(frame.scene.screens);
+    for (Form* f : frame.scene.screens) {
+        int ox = px(f->left), oy = px(f->top);
+        for (auto& c : f->controls()) {
+            std::string look;
+            Rect now = placeOf(*c, ox, oy, look);
+            damage.controlNow(paintedOf(*c).drawn, now, std::move(look));
+        }
+    }
+    frame.damage = damage.take();
+    return frame;
+}
+
+void Painter::paint(const Frame& frame) {
+    for (const Rect& part : frame.damage.parts) {
+        SDL_Rect clip = sdlRect(part);
+        SDL_RenderSetClipRect(renderer_, &clip);
+        if (frame.scene.onBlack) {
+            setColor(renderer_, rgb(0, 0, 0));
+            SDL_RenderFillRect(renderer_, &clip);
+        }
+        for (Form* f : frame.scene.screens) paintForm(*f, part);
+    }
+    SDL_RenderFlush(renderer_);
+}
+
+Rect Painter::placeOf(Control& c, int ox, int oy, std::string& look) {
+    if (!c.Visible || c.kind == Kind::Timer || (c.container && !c.container->Visible)) return {};
+    int x = ox + px(c.Left), y = oy + px(c.Top);
+    Rect box{x, y, px(c.Width), px(c.Height)};
+    switch (c.kind) {
+    case Kind::Label: {
+        PaintedControl& painted = labelText(c);
+        look = painted.key;
+        // append, not +: GCC 12 at -O3 gives a false -Wrestrict warning on std::string's operator+.
+        if (!c.transparent) look.append("#").append(std::to_string(c.backColor));
+        // The text is cut at the box's left and right edges (a long name stays in its place).
+        Rect text{x + alignOffset(c, painted.w), y, painted.w, painted.h};
+        clipToColumns(text, box);
+        return unite(text, c.transparent ? text : box);
+    }
+    case Kind::TextBox:
+        look = c.Text.get() + '\x1f' + std::to_string(c.caret.get()) + (Screens::get().focus() == &c ? "|" : "") +
+               std::to_string(c.ForeColor.get());
+        return box;
+    case Kind::Line: {
+        int x1 = ox + px(c.originX() + c.X1), y1 = oy + px(c.originY() + c.Y1);
+        int x2 = ox + px(c.originX() + c.X2), y2 = oy + px(c.originY() + c.Y2);
+        look = std::to_string(c.borderColor);
+        return {std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1};
+    }
+    case Kind::Shape:
+        look = std::to_string(int(c.shape)) + ':' + std::to_string(c.filled) + ':' + std::to_string(c.fillColor) + ':' +
+               std::to_string(c.borderColor) + ':' + std::to_string(c.borderWidth);
+        return box;
+    default:
+        look = c.picture;
+        return box;
+    }
+}
+
+void Painter::paintForm(Form& f, const Rect& part) {
+    int ox = px(f.left), oy = px(f.top);
+    SDL_Rect damaged = sdlRect(part), area = sdlRect(areaOf(f));
+    setColor(renderer_, f.backColor);
+    if (fillsDisplay(f)) {
+        SDL_RenderFillRect(renderer_, &damaged);  // a screen fills the display; its canvas sits top left
+    } else {
+        clipTo(area);
+        SDL_RenderFillRect(renderer_, &area);
+    }
+    if (!f.picture.empty()) paintPicture(f.picture, ox, oy);
+    auto inPart = [&part](Control& c) { return overlap(paintedOf(c).drawn.place, part); };
+    for (auto& c : f.controls())
+        if (c->Visible && !c->container && !windowed(*c) && inPart(*c)) paintControl(*c, ox, oy);
+    for (auto& c : f.controls())
+        if (c->Visible && windowed(*c) && inPart(*c)) paintControl(*c, ox, oy);
+    SDL_RenderSetClipRect(renderer_, &damaged);
+}
+
+SDL_Rect Painter::clipTo(const SDL_Rect& r) {
+    SDL_Rect old, clip{0, 0, 0, 0};
+    SDL_RenderGetClipRect(renderer_, &old);
+    SDL_IntersectRect(&old, &r, &clip);
+    SDL_RenderSetClipRect(renderer_, &clip);
+    return old;
+}
+
+void Painter::paintPicture(const std::string& name, int x, int y) {
+    SDL_Texture* t = picture(name);
+    int w, h;
+    SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+    blit(renderer_, t, x, y, w, h);  // unscaled
+}
+
+void Painter::paintControl(Control& c, int ox, int oy) {
+    int x = ox + px(c.Left), y = oy + px(c.Top);
+    switch (c.kind) {
+    case Kind::Label: paintLabel(c, x, y); break;
+    case Kind::TextBox: paintTextBox(c, x, y); break;
+    case Kind::Shape: paintShape(c, x, y); break;
+    case Kind::Timer: break;
+    case Kind::Line: {
+        int x1 = ox + px(c.originX() + c.X1), y1 = oy + px(c.originY() + c.Y1);
+        int x2 = ox + px(c.originX() + c.X2), y2 = oy + px(c.originY() + c.Y2);
+        setColor(renderer_, c.borderColor);
+        drawLine(renderer_, x1, y1, x2, y2);
+        break;
+    }
+    case Kind::Image:
+    case Kind::PictureBox: {
+        SDL_Rect box{x, y, px(c.Width), px(c.Height)};
+        SDL_Rect old = clipTo(box);
+        if (c.kind == Kind::PictureBox && !c.transparent) {
+            setColor(renderer_, c.backColor);
+            SDL_RenderFillRect(renderer_, &box);
+        }
+        if (!c.picture.empty()) paintPicture(c.picture, x, y);
+        // Segments that belong to the box travel with it and are clipped to it.
+        if (c.kind == Kind::PictureBox)
+            for (auto& child : c.form->controls())
+                if (child->container == &c && child->Visible) paintControl(*child, ox, oy);
+        SDL_RenderSetClipRect(renderer_, &old);
+        break;
+    }
+    }
+}
+
+PaintedControl& Painter::labelText(Control& c) {
+    PaintedControl& painted = paintedOf(c);
+    const std::string& text = c.Caption;
+    std::string key = text + '\x1f' + std::to_string(c.ForeColor.get());
+    // One line, as wide as the stand-in face makes it: a stand-in may be wider than the face
+    // the label was laid out for, and breaking "AGE :" in two helps nobody.
+    if (painted.key != key) painted.replace(renderer_, renderText(c, text), key);
+    return painted;
+}
+
+SDL_Surface* Painter::renderText(Control& c, const std::string& text) {
+    return fonts_.render(c.font.face, c.font.points, c.font.bold, c.font.italic, text, sdlColor(c.ForeColor));
+}
+
+void Painter::paintLabel(Control& c, int x, int y) {
+    SDL_Rect box{x, y, px(c.Width), px(c.Height)};
+    if (!c.transparent) {
+        setColor(renderer_, c.backColor);
+        SDL_RenderFillRect(renderer_, &box);
+    }
+    PaintedControl& painted = labelText(c);
+    if (!painted.texture) return;
+    int textX = x + alignOffset(c, painted.w);
+    SDL_Rect text{textX, y, painted.w, painted.h};
+    clipToColumns(text, box);
+    SDL_Rect old = clipTo(text);
+    blit(renderer_, painted.texture, textX, y, painted.w, painted.h);
+    SDL_RenderSetClipRect(renderer_, &old);
+}
+
+void Painter::paintTextBox(Control& c, int x, int y) {
+    SDL_Rect box{x, y, px(c.Width), px(c.Height)};
+    setColor(renderer_, c.backColor);
+    SDL_RenderFillRect(renderer_, &box);
+    // A sunken edge: dark above and left, light below and right.
+    setColor(renderer_, rgb(96, 96, 96));
+    SDL_RenderDrawLine(renderer_, x, y, x + box.w - 1, y);
+    SDL_RenderDrawLine(renderer_, x, y, x, y + box.h - 1);
+    setColor(renderer_, rgb(224, 224, 224));
+    SDL_RenderDrawLine(renderer_, x, y + box.h - 1, x + box.w - 1, y + box.h - 1);
+    SDL_RenderDrawLine(renderer_, x + box.w - 1, y, x + box.w - 1, y + box.h - 1);
+
+    TTF_Font* font = fonts_.get(c.font.face, c.font.points, c.font.bold, c.font.italic);
+    PaintedControl& painted = paintedOf(c);
+    const std::string& text = c.Text;
+    std::string key = text + '\x1f' + std::to_string(c.ForeColor.get());
+    if (painted.key != key) painted.replace(renderer_, renderText(c, text), key);
+    const int margin = 4;
+    SDL_Rect inner{x + margin, y + 1, box.w - 2 * margin, box.h - 2};
+    int caretX = 0;
+    std::string before = text.substr(0, std::min<std::size_t>(c.caret, text.size()));
+    if (!before.empty()) caretX = fonts_.width(c.font.face, c.font.points, c.font.bold, c.font.italic, before);
+    // Scroll so that the caret stays inside the box.
+    if (caretX - painted.scroll > inner.w - 2) painted.scroll = caretX - inner.w + 2;
+    if (caretX < painted.scroll) painted.scroll = caretX;
+    SDL_Rect old = clipTo(inner);
+    if (painted.texture) blit(renderer_, painted.texture, inner.x - painted.scroll, y + 2, painted.w, painted.h);
+    if (Screens::get().focus() == &c) {
+        setColor(renderer_, c.ForeColor);
+        int cx = inner.x + caretX - painted.scroll;
+        SDL_Rect caret{cx, y + 4, 2, std::max(4, TTF_FontHeight(font) - 4)};
+        SDL_RenderFillRect(renderer_, &caret);
+    }
+    SDL_RenderSetClipRect(renderer_, &old);
+}
+
+void Painter::paintShape(Control& c, int x, int y) {
+    int w = px(c.Width), h = px(c.Height);
+    if (c.shape == ShapeKind::Rectangle) {
+        if (c.filled) {
+            SDL_Rect box{x, y, w, h};
+            setColor(renderer_, c.fillColor);
+            SDL_RenderFillRect(renderer_, &box);
+        }
+        setColor(renderer_, c.borderColor);
+        for (int i = 0; i < c.borderWidth; ++i) {
+            SDL_Rect edge{x + i, y + i, w - 2 * i, h - 2 * i};
+            SDL_RenderDrawRect(renderer_, &edge);
+        }
+        return;
+    }
+    // A circle: the largest that fits the box, centred, smoothed at its rim.
+    int d = std::min(w, h);
+    PaintedControl& painted = paintedOf(c);
+    std::string key = std::to_string(d) + ':' + std::to_string(c.fillColor) + ':' + std::to_string(c.borderColor);
+    if (painted.key != key) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, d, d, 32, SDL_PIXELFORMAT_RGBA32);
+        auto* pixels = static_cast<Uint32*>(s->pixels);
+        float r = d / 2.0f;
+        for (int j = 0; j < d; ++j)
+            for (int i = 0; i < d; ++i) {
+                float dist = std::hypot(i + 0.5f - r, j + 0.5f - r);
+                float cover = std::clamp(r - dist + 0.5f, 0.0f, 1.0f);
+                Color col = dist > r - 1.5f ? c.borderColor : c.fillColor;
+                if (!c.filled && dist <= r - 1.5f) cover = 0;
+                pixels[j * (s->pitch / 4) + i] =
+                    SDL_MapRGBA(s->format, Uint8(col >> 16), Uint8(col >> 8), Uint8(col), Uint8(cover * 255));
+            }
+        painted.replace(renderer_, s, key);
+    }
+    if (painted.texture) blit(renderer_, painted.texture, x + (w - d) / 2, y + (h - d) / 2, d, d);
+}
+
+}  // namespace platform::sdl
