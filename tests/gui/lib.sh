@@ -66,7 +66,7 @@ start_display() {  # [WxH]
     sleep 0.05
   done
   export DISPLAY=":$number"
-  until xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; do
+  until xdotool getdisplaygeometry >/dev/null 2>&1; do
     [ $SECONDS -lt $end ] || fail "the virtual display $DISPLAY does not answer: $(tail -n3 "$log")"
     sleep 0.1
   done

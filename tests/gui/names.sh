@@ -16,10 +16,25 @@ ink_columns() {
     -format '%[fx:round(mean*w)]' info:-
 }
 
+# Each character on a key of its own: xdotool would otherwise bind a spare key for a moment,
+# and a slow game would read the key press after the binding is gone, as no letter at all.
+characters=(Ω ж 日 本 😀 🦊 λ Д)
+xkbcomp -xkb "$DISPLAY" "$WORK/keymap.xkb" 2>/dev/null
+python3 - "$WORK/keymap.xkb" "${characters[@]}" <<'PY'
+import re, sys
+path, characters = sys.argv[1], sys.argv[2:]
+keys = [f"<I{240 + i}>" for i in range(len(characters))]
+text = "".join(line for line in open(path, encoding="utf-8")
+               if not any(f"key {k}" in line for k in keys))
+ours = "".join(f"    key {k} {{ [ U{ord(c):04X} ] }};\n" for k, c in zip(keys, characters))
+open(path, "w", encoding="utf-8").write(re.sub(r'(xkb_symbols "[^"]*" \{\n)', lambda m: m.group(1) + ours, text))
+PY
+xkbcomp "$WORK/keymap.xkb" "$DISPLAY" 2>/dev/null
+
 xdotool key Tab
 sleep 0.4
 before=$(ink_columns)
-for ch in Ω ж 日 本 😀 🦊 λ Д; do
+for ch in "${characters[@]}"; do
   step "typing '$ch'"
   xdotool mousemove 250 420 click 1
   xdotool type --delay 150 "$ch"
