@@ -56,8 +56,12 @@ start_display() {  # [WxH]
   local fdfile=$WORK/display-number log=$WORK/xvfb.log number= end=$((SECONDS + 30))
   : >"$fdfile"
   # BLIXO_XVFB_OPTIONS: extra server options (the sanitizer build turns GLX off).
+  # -noreset: a server that was handed its number by one that was still going away may have
+  # lost its socket file to it; it answers on its abstract socket all the same, but the reset
+  # that follows its last client's leaving would drop the next client's connection.
   # shellcheck disable=SC2086
-  Xvfb ${BLIXO_XVFB_OPTIONS:-} -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$fdfile" >"$log" 2>&1 &
+  Xvfb ${BLIXO_XVFB_OPTIONS:-} -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset \
+    3>"$fdfile" >"$log" 2>&1 &
   XVFB_PID=$!
   # The server writes its number when it listens, having picked the lowest free one.
   until number=$(head -n1 "$fdfile") && [ -n "$number" ]; do
@@ -72,7 +76,8 @@ start_display() {  # [WxH]
   done
 }
 
-# Stops the display; returns when its server is gone (and its socket with it).
+# Stops the display; returns when its server is gone. (A server going away removes its socket
+# file last, when the next display may already have taken its number and made that file anew.)
 stop_display() {
   [ -n "$XVFB_PID" ] || return 0
   end_process "$XVFB_PID" 10
