@@ -15,7 +15,7 @@ game=${GAME:-$root/build/blixo-blaxo}
 peer=/usr/games/tuxpuck
 read -r -a game_args <<<"${GAME_ARGS:-}"
 [ $# -gt 0 ] || set -- 1024x768 1920x1080
-work=$(mktemp -d)
+work=$WORK
 trap 'kill "${DRIVER:-}" "${PROG:-}" 2>/dev/null || true; stop_display; rm -rf "$work"' EXIT
 
 micros() { python3 -c 'import time; print(int(time.monotonic() * 1e6))'; }

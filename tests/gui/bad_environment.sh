@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
-# The game in a poor environment: no display, a display that does not answer, a missing
-# picture, no sound device, no help viewer, and a program folder whose name holds blanks and
-# shell characters.
+# The game in a poor environment: no display, a display that does not answer, a video driver
+# that does not exist, a missing picture, no sound device, no help viewer, and a program folder
+# whose name holds blanks and shell characters.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 build=${1:?usage: bad_environment.sh path/to/build-folder}
-work=$(mktemp -d)
-trap 'stop_display; rm -rf "$work"' EXIT
 
 # A copy of the installed game in a folder of its own.
 install_copy() {  # folder
@@ -14,86 +12,90 @@ install_copy() {  # folder
   cp "$build/blixo-blaxo" "$build"/*.png "$build"/*.wav "$build/help.txt" "$1/"
 }
 
-# No display: one clear line and status 1.
-set +e
-msg=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$build/blixo-blaxo" 2>&1 >/dev/null)
-status=$?
-set -e
-[ "$status" -eq 1 ] || { echo "no display: status $status" >&2; exit 1; }
-[ "$(printf '%s\n' "$msg" | wc -l)" -eq 1 ] || { echo "no display: not one line: $msg" >&2; exit 1; }
-grep -q 'display' <<<"$msg" || { echo "no display: says $msg" >&2; exit 1; }
+# Runs the game to its end: what it says on its standard error in SAID, its status in STATUS.
+run_to_end() {  # command...
+  STATUS=0
+  SAID=$("$@" 2>&1 >/dev/null) || STATUS=$?
+}
 
-# A display that is named but has no server: named in one line, status 1.
+# Fails unless the game ended with status 1 and said one line.
+expect_one_line_and_1() {
+  [ "$STATUS" -eq 1 ] && [ "$(printf '%s\n' "$SAID" | wc -l)" -eq 1 ] || fail "status $STATUS, says: $SAID"
+}
+
+step "no display"
+run_to_end env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$build/blixo-blaxo"
+expect_one_line_and_1
+grep -q 'display' <<<"$SAID" || fail "says: $SAID"
+
+step "a display named, without a server"
 n=4000
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-set +e
-msg=$(DISPLAY=":$n" env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$build/blixo-blaxo" 2>&1 >/dev/null)
-status=$?
-set -e
-[ "$status" -eq 1 ] && [ "$(printf '%s\n' "$msg" | wc -l)" -eq 1 ] && grep -qF "cannot connect to the display :$n" <<<"$msg" ||
-  { echo "unreachable display: status $status, says: $msg" >&2; exit 1; }
+run_to_end env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$n" "$build/blixo-blaxo"
+expect_one_line_and_1
+grep -qF "cannot connect to the display :$n" <<<"$SAID" || fail "does not name :$n: $SAID"
+grep -qE "cannot connect to the display :$n \(.+\)" <<<"$SAID" || fail "gives no reason for :$n: $SAID"
 
 start_display
 
-# A missing picture: named in one line, status 1.
-install_copy "$work/broken"
-rm "$work/broken/rink.png"
-set +e
-msg=$(SDL_AUDIODRIVER=dummy "$work/broken/blixo-blaxo" 2>&1 >/dev/null)
-status=$?
-set -e
-[ "$status" -eq 1 ] || { echo "missing picture: status $status" >&2; exit 1; }
-grep -q 'rink.png' <<<"$msg" || { echo "missing picture: says $msg" >&2; exit 1; }
+step "a video driver that does not exist"
+# (A display that answers is named: only the driver is wrong, and the message says so.)
+run_to_end env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=bogus "$build/blixo-blaxo"
+expect_one_line_and_1
+grep -q 'SDL_VIDEODRIVER' <<<"$SAID" && grep -q 'bogus' <<<"$SAID" || fail "does not name SDL_VIDEODRIVER=bogus: $SAID"
+! grep -qE 'is its server running|DISPLAY or WAYLAND_DISPLAY is set' <<<"$SAID" || fail "gives advice about DISPLAY: $SAID"
 
-# A broken picture likewise.
-install_copy "$work/garbled"
-echo "not a picture" >"$work/garbled/puck.png"
-set +e
-msg=$(SDL_AUDIODRIVER=dummy "$work/garbled/blixo-blaxo" 2>&1 >/dev/null)
-status=$?
-set -e
-[ "$status" -eq 1 ] && grep -q 'puck.png' <<<"$msg" || { echo "broken picture: $status $msg" >&2; exit 1; }
+step "a missing picture"
+install_copy "$WORK/broken"
+rm "$WORK/broken/rink.png"
+run_to_end env SDL_AUDIODRIVER=dummy "$WORK/broken/blixo-blaxo"
+[ "$STATUS" -eq 1 ] || fail "status $STATUS, says: $SAID"
+grep -q 'rink.png' <<<"$SAID" || fail "says: $SAID"
 
-# No sound device and no help viewer on the PATH: the game goes on.
-install_copy "$work/quiet"
-mkdir -p "$work/empty-path"
+step "a broken picture"
+install_copy "$WORK/garbled"
+echo "not a picture" >"$WORK/garbled/puck.png"
+run_to_end env SDL_AUDIODRIVER=dummy "$WORK/garbled/blixo-blaxo"
+[ "$STATUS" -eq 1 ] && grep -q 'puck.png' <<<"$SAID" || fail "status $STATUS, says: $SAID"
+
+step "no sound device and no help viewer"
+# The game goes on.
+install_copy "$WORK/quiet"
+mkdir -p "$WORK/empty-path"
+GAME_ERR=$WORK/quiet.err
 # (ALSA with a sound card that no machine has.)
-SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 PATH="$work/empty-path" "$work/quiet/blixo-blaxo" 2>"$work/quiet.err" &
-game=$!
-wait_for_pixel "$work/shot.png" 274 100 ffff00 30 ||
-  { echo "no sound device: the menu did not show; the game said:" >&2; cat "$work/quiet.err" >&2; exit 1; }
+start_game env SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 PATH="$WORK/empty-path" "$WORK/quiet/blixo-blaxo"
+wait_for_menu "$WORK/shot.png"
 xdotool mousemove 459 568 click 1
 sleep 1
-kill -0 "$game" 2>/dev/null || { echo "the game stopped without sound or viewer" >&2; cat "$work/quiet.err" >&2; exit 1; }
-kill "$game"
-wait "$game" 2>/dev/null || true
+expect_game_runs "after HELP without sound or viewer"
+stop_game
 # One line about the sound device, none of the sound system's own.
-[ "$(grep -c 'no sound device' "$work/quiet.err")" -eq 1 ] && ! grep -q 'ALSA lib' "$work/quiet.err" ||
-  { echo "not one line about the missing sound device:" >&2; cat "$work/quiet.err" >&2; exit 1; }
+[ "$(grep -c 'no sound device' "$GAME_ERR")" -eq 1 ] && ! grep -q 'ALSA lib' "$GAME_ERR" ||
+  fail "not one line about the missing sound device"
 
-# HELP from a folder whose name a shell would misread: the viewer gets exactly the path.
-odd="$work/a b;touch \$HOME-pwned'\"&"
+step "HELP from a folder whose name a shell would misread"
+# The viewer gets exactly the path.
+odd="$WORK/a b;touch \$HOME-pwned'\"&"
 install_copy "$odd"
-mkdir -p "$work/viewers"
-cat >"$work/viewers/xdg-open" <<VIEWER
+mkdir -p "$WORK/viewers"
+cat >"$WORK/viewers/xdg-open" <<VIEWER
 #!/bin/sh
-printf '%s\n' "\$@" >>"$work/viewer-args"
+printf '%s\n' "\$@" >>"$WORK/viewer-args"
 VIEWER
-chmod +x "$work/viewers/xdg-open"
+chmod +x "$WORK/viewers/xdg-open"
+GAME_ERR=$WORK/odd.err
 # (Under the sanitizers: their symbolizer would stall on the quote in the program's path.)
-ASAN_OPTIONS="${ASAN_OPTIONS:-}:symbolize=0" SDL_AUDIODRIVER=dummy PATH="$work/viewers:/usr/bin:/bin" HOME="$work" \
-  "$odd/blixo-blaxo" 2>"$work/odd.err" &
-game=$!
-wait_for_pixel "$work/shot.png" 274 100 ffff00 30 ||
-  { echo "odd folder: the menu did not show; the game said:" >&2; cat "$work/odd.err" >&2; exit 1; }
+start_game env ASAN_OPTIONS="${ASAN_OPTIONS:-}:symbolize=0" SDL_AUDIODRIVER=dummy PATH="$WORK/viewers:/usr/bin:/bin" \
+  HOME="$WORK" "$odd/blixo-blaxo"
+wait_for_menu "$WORK/shot.png"
 xdotool mousemove 459 568 click 1
 sleep 0.3
 xdotool mousemove 459 568 click 1
 sleep 1
-kill "$game"
-wait "$game" 2>/dev/null || true
+stop_game
 want="$(cd "$odd" && pwd)/help.txt"
-[ "$(sed -n 1p "$work/viewer-args")" = "$want" ] || { echo "viewer got: $(cat "$work/viewer-args")" >&2; exit 1; }
-[ "$(wc -l <"$work/viewer-args")" -eq 2 ] || { echo "two clicks, $(wc -l <"$work/viewer-args") viewers" >&2; exit 1; }
-[ ! -e "$work-pwned" ] || { echo "a shell ran part of the path" >&2; exit 1; }
+[ "$(sed -n 1p "$WORK/viewer-args")" = "$want" ] || fail "viewer got: $(cat "$WORK/viewer-args")"
+[ "$(wc -l <"$WORK/viewer-args")" -eq 2 ] || fail "two clicks, $(wc -l <"$WORK/viewer-args") viewers"
+[ ! -e "$WORK-pwned" ] || fail "a shell ran part of the path"
 echo "bad-environment checks passed"

@@ -4,9 +4,7 @@
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 player=${1:?usage: gamepads.sh path/to/gamepad_play}
-work=$(mktemp -d)
 start_display
-trap 'stop_display; rm -rf "$work"' EXIT
 
 # Rows of the goal pause (511 x 83 pixels at 126,144) right of its icon that hold red ink, as runs "first-last".
 red_rows() {
@@ -18,26 +16,28 @@ red_rows() {
       END { if (inrun) printf "%d-%d\n", start, NR - 1 }'
 }
 
-coproc PLAY { cd "$(dirname "$player")" && SDL_AUDIODRIVER=dummy "$player" 2>&1; }
-pid=$PLAY_PID  # bash forgets it when the player ends
+step "the pads play to a goal pause"
+# The player says what it does on its standard output, and waits for "go" at the goal pause.
+coproc PLAY { cd "$(dirname "$player")" && SDL_AUDIODRIVER=dummy exec "$player" 2>>"$GAME_ERR"; }
+GAME_PID=$PLAY_PID  # bash forgets it when the player ends
 looked=
 while IFS= read -r line <&"${PLAY[0]}"; do
   echo "$line"
   if [ "$line" = "goal pause" ]; then
-    shot "$work/pause.png"
-    [ -n "${SHOTS:-}" ] && cp "$work/pause.png" "$SHOTS/goal-pause.png"
-    runs=$(red_rows "$work/pause.png")
+    step "the captions of the goal pause"
+    shot "$WORK/pause.png"
+    [ -n "${SHOTS:-}" ] && cp "$WORK/pause.png" "$SHOTS/goal-pause.png"
+    runs=$(red_rows "$WORK/pause.png")
     echo "red rows of the goal pause: $(echo $runs)"
     # "PRESS SPACE" is the run within its own box (rows 58 to 80), apart from "GOAL !!" above.
-    [ "$(wc -l <<<"$runs")" -eq 2 ] || { echo "the captions of the goal pause touch: $runs" >&2; kill "$pid"; exit 1; }
+    [ "$(wc -l <<<"$runs")" -eq 2 ] || fail "they touch: $runs"
     second=$(sed -n 2p <<<"$runs")
-    [ "${second%-*}" -ge 58 ] && [ "${second#*-}" -le 80 ] ||
-      { echo "\"PRESS SPACE\" leaves its box: rows $second" >&2; kill "$pid"; exit 1; }
+    [ "${second%-*}" -ge 58 ] && [ "${second#*-}" -le 80 ] || fail "\"PRESS SPACE\" leaves its box: rows $second"
     looked=1
+    step "the pads play on to the end"
     echo go >&"${PLAY[1]}"
   fi
 done
-wait "$pid"
-status=$?
-[ -n "$looked" ] || { echo "the pads never reached a goal pause" >&2; exit 1; }
-exit $status
+reap_game
+[ -n "$looked" ] || fail "the pads never reached a goal pause (the player ended with status $GAME_STATUS)"
+[ "$GAME_STATUS" -eq 0 ] || fail "the player ended with status $GAME_STATUS"

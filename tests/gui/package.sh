@@ -7,10 +7,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 build=${1:?usage: package.sh path/to/build-folder version}
 version=${2:?usage: package.sh path/to/build-folder version}
-work=$(mktemp -d)
-trap 'stop_display; kill "${GAME:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
-fail() { echo "package: $*" >&2; exit 1; }
+work=$WORK
 
+step "the package and its files"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack failed"; }
 deb="$work/out/blixo-blaxo_${version}_$(dpkg --print-architecture).deb"
@@ -46,23 +45,21 @@ for option in $("$root/usr/games/blixo-blaxo" --help | grep -oE '^  --[a-z]+'); 
   grep -qe "$option" <<<"$page" || fail "the manual page lacks $option"
 done
 
+step "lintian"
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
 grep -v 'root privileges' "$work/lintian.log" || true  # its warnings, for the log
 
-# The unpacked game, started from a folder that has nothing to do with the build.
-far=$(mktemp -d)
-trap 'stop_display; kill "${GAME:-}" 2>/dev/null || true; rm -rf "$work" "$far"' EXIT
+step "the unpacked game, played"
+# Started from a folder that has nothing to do with the build.
+far=$(mktemp -d -p "$WORK")
 start_display
-(cd "$far" && exec env SDL_AUDIODRIVER=dummy "$root/usr/games/blixo-blaxo") 2>"$work/stderr.txt" &
-GAME=$!
-wait_for_pixel "$work/menu.png" 274 100 ffff00 30 || { cat "$work/stderr.txt" >&2; fail "no start menu"; }
+start_game env -C "$far" SDL_AUDIODRIVER=dummy "$root/usr/games/blixo-blaxo"
+wait_for_menu "$work/menu.png"
 expect_pixel "$work/menu.png" 340 435 ffff80 "player 1's name box"
 expect_pixel "$work/menu.png" 399 189 ff0000 "menu disc"
-xdotool mousemove 719 567 click 1
-wait_for_pixel "$work/match.png" 128 316 000000 20 || fail "NEXT did not lead to the match"
+click_next
+wait_for_match "$work/match.png"
 expect_pixel "$work/match.png" 52 231 e02020 "left goal line"
 xdotool key Escape
-for _ in $(seq 40); do kill -0 "$GAME" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$GAME" 2>/dev/null && fail "Escape did not end the game"
-wait "$GAME" || fail "the game ended with status $?"
+expect_game_ends 2 "Escape"
 echo "package $(basename "$deb") checked and played"

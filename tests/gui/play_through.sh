@@ -7,20 +7,20 @@ source "$here/lib.sh"
 game=${1:?usage: play_through.sh path/to/blixo-blaxo}
 shots=${SHOTS:-$(mktemp -d)}
 mkdir -p "$shots"
+GAME_ERR=$shots/stderr.txt
 start_display
-trap 'stop_display; kill "${GAME:-}" 2>/dev/null || true' EXIT
+start_game env SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$game"
 
-SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$game" 2>"$shots/stderr.txt" &
-GAME=$!
-
-# The start menu: the yellow frame, a light yellow name box, the red disc.
-wait_for_pixel "$shots/menu.png" 274 100 ffff00 30
+step "start menu"
+# The yellow frame, a light yellow name box, the red disc.
+wait_for_menu "$shots/menu.png"
 expect_pixel "$shots/menu.png" 274 100 ffff00 "menu frame"
 expect_pixel "$shots/menu.png" 340 435 ffff80 "player 1's name box"
 expect_pixel "$shots/menu.png" 399 189 ff0000 "menu disc"
-cpu=$(cpu_percent "$GAME" 3)
-[ "$cpu" -lt 10 ] || { echo "the menu uses $cpu% of a core" >&2; exit 1; }
+cpu=$(cpu_percent "$GAME_PID" 3)
+[ "$cpu" -lt 10 ] || fail "the menu uses $cpu% of a core"
 
+step "level, names, NEXT"
 # Level 1 (its first strike from the start place scores within seconds at any clock second),
 # two names, NEXT.
 xdotool mousemove 60 110 click 1
@@ -29,11 +29,13 @@ xdotool mousemove 640 425 click 1 type "Bob"
 sleep 0.5
 shot "$shots/menu-filled.png"
 expect_colour_in "$shots/menu-filled.png" 150x40+5+89 ffff00 "LEVEL 1 lit"
-xdotool mousemove 719 567 click 1
+click_next
+step "intro"
 wait_for_pixel "$shots/intro.png" 950 700 808080 10
 
-# The match screen, six seconds later: goal lines, bumper, both mallets, the score's colour.
-wait_for_pixel "$shots/match.png" 128 316 000000 15
+step "match screen"
+# Six seconds later: goal lines, bumper, both mallets, the score's colour.
+wait_for_match "$shots/match.png" 15
 sleep 0.5
 shot "$shots/match.png"
 expect_pixel "$shots/match.png" 52 231 e02020 "left goal line"
@@ -44,9 +46,10 @@ expect_pixel "$shots/match.png" 128 316 000000 "left mallet"
 expect_pixel "$shots/match.png" 133 317 e02020 "left mallet's arrowhead"
 expect_pixel "$shots/match.png" 642 318 000000 "right mallet"
 expect_colour_in "$shots/match.png" 64x57+0+542 ffff80 "left score"
-cpu=$(cpu_percent "$GAME" 3)
-[ "$cpu" -lt 10 ] || { echo "the idle match uses $cpu% of a core" >&2; exit 1; }
+cpu=$(cpu_percent "$GAME_PID" 3)
+[ "$cpu" -lt 10 ] || fail "the idle match uses $cpu% of a core"
 
+step "a goal"
 # The left player strikes the puck to the right from his start place and back again until a
 # goal opens the pause (the puck comes back into one goal or the other within seconds).
 goal=
@@ -63,13 +66,14 @@ for _ in $(seq 12); do
   sleep 0.4
   xdotool keyup a
 done
-[ -n "$goal" ] || { echo "no goal within half a minute of play" >&2; exit 1; }
+[ -n "$goal" ] || fail "no goal within half a minute of play"
 expect_colour_in "$shots/goal.png" 511x83+126+144 ff0000 "GOAL !! in red"
 xdotool key space
 sleep 0.5
 shot "$shots/after-goal.png"
-[ "$(pixel "$shots/after-goal.png" 630 150)" != 000000 ] || { echo "Space left the goal pause open" >&2; exit 1; }
+[ "$(pixel "$shots/after-goal.png" 630 150)" != 000000 ] || fail "Space left the goal pause open"
 
+step "keys move the mallet"
 # The left player moves up: the mallet leaves its start place for the top of its zone.
 # (The match clock started when the match screen opened; the results come 90 s after.)
 xdotool keydown w
@@ -79,6 +83,7 @@ shot "$shots/match-keys.png"
 expect_pixel "$shots/match-keys.png" 128 95 000000 "left mallet at the top"
 expect_pixel "$shots/match-keys.png" 128 316 2aa544 "rink where the mallet was"
 
+step "results"
 # Ninety seconds after the match began: the results screen (blue where the rink's red goal
 # line was) with the names and scores.
 for _ in $(seq 60); do
@@ -90,9 +95,8 @@ expect_pixel "$shots/results.png" 20 300 3d66bd "results background"
 expect_colour_in "$shots/results.png" 300x90+80+186 ffffff "player 1's name"
 expect_colour_in "$shots/results.png" 130x85+166+321 ffff80 "player 1's score"
 
-# EXIT ends the program at once.
+step "EXIT"
+# It ends the program at once.
 xdotool mousemove 400 555 click 1
-for _ in $(seq 40); do kill -0 "$GAME" 2>/dev/null || break; sleep 0.05; done
-if kill -0 "$GAME" 2>/dev/null; then echo "EXIT did not end the game" >&2; exit 1; fi
-wait "$GAME" || { echo "the game ended with a failure:" >&2; cat "$shots/stderr.txt" >&2; exit 1; }
+expect_game_ends 2 "EXIT"
 echo "play-through passed; screen shots in $shots"
