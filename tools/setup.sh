@@ -10,7 +10,7 @@ packages=(
 mapfile -t fonts < <(grep -o '^[a-z0-9][a-z0-9.+-]*' "$(dirname "$0")/../dist/font-packages.txt")
 packages+=("${fonts[@]}")
 if [ "${1:-}" = --tests ]; then
-  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox)
+  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox python3)
   # The sanitizer build and the driver's fuzzer.
   packages+=(clang libclang-rt-dev)
   # The package test: building, unpacking and checking the .deb.
