@@ -4,8 +4,8 @@
 Reads every #include of the C++ sources and fails on
 - a cycle between folders;
 - an arrow that the table of layers below does not allow (the platform core includes nothing
-  above it; a backend includes only the core; match and screens never include each other's
-  way back up);
+  above it; a backend includes only the core; the look lies below the match, and the match
+  below the screens);
 - a backend included from anywhere but app/ and the tests;
 - SDL outside the SDL backend.
 The tests wire layers together as app/ does, so they may include any of them.
