@@ -193,6 +193,12 @@ void ScriptRunner::execute(const std::vector<std::string>& w) {
     (this->*command->run)(args);
 }
 
+std::string ScriptRunner::joinedWords(const Args& args) {
+    std::vector<std::string> words;
+    for (const Arg& a : args) words.push_back(a.word);
+    return joined(words);
+}
+
 void ScriptRunner::check(bool ok, const std::string& name, const std::string& actual, const std::string& expected) {
     if (ok) return;
     failed_ = true;
@@ -263,19 +269,14 @@ void ScriptRunner::cues(const Args&) {
 }
 
 void ScriptRunner::expectCues(const Args& a) {
-    const std::string actual = joined(machine_.takeCues());
-    std::vector<std::string> words;
-    for (const Arg& cue : a) words.push_back(cue.word);
-    const std::string expected = joined(words);
+    const std::string actual = joined(machine_.takeCues()), expected = joinedWords(a);
     check(actual == expected, "cues", "[" + actual + "]", "[" + expected + "]");
 }
 
 void ScriptRunner::screens(const Args&) { out_ << "screens: " << screensWords() << "\n"; }
 
 void ScriptRunner::expectScreens(const Args& a) {
-    std::vector<std::string> words;
-    for (const Arg& w : a) words.push_back(w.word);
-    const std::string actual = screensWords(), expected = joined(words);
+    const std::string actual = screensWords(), expected = joinedWords(a);
     check(actual == expected, "screens", actual, expected);
 }
 

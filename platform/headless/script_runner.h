@@ -33,6 +33,8 @@ private:
     void execute(const std::vector<std::string>& words);
     void check(bool ok, const std::string& name, const std::string& actual, const std::string& expected);
     std::string screensWords();
+    // The words of the arguments as written, one blank between them.
+    static std::string joinedWords(const Args& args);
 
     void clock(const Args&);
     void wait(const Args&);

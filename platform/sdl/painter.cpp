@@ -92,6 +92,15 @@ void drawLine(SDL_Renderer* r, int x1, int y1, int x2, int y2) {
     SDL_RenderDrawPoints(r, points.data(), int(points.size()));
 }
 
+// A line's two ends on the canvas: from its own origin (its picture box's, if it has one).
+struct LineEnds {
+    int x1, y1, x2, y2;
+};
+LineEnds lineEnds(const Control& c, int ox, int oy) {
+    return {ox + px(c.originX() + c.X1), oy + px(c.originY() + c.Y1), ox + px(c.originX() + c.X2),
+            oy + px(c.originY() + c.Y2)};
+}
+
 // Picture boxes and text boxes lie above the drawn controls of their screen.
 bool windowed(const Control& c) { return c.kind == Kind::PictureBox || c.kind == Kind::TextBox; }
 
@@ -166,8 +175,7 @@ Rect Painter::placeOf(Control& c, int ox, int oy, std::string& look) {
                std::to_string(c.ForeColor.get());
         return box;
     case Kind::Line: {
-        int x1 = ox + px(c.originX() + c.X1), y1 = oy + px(c.originY() + c.Y1);
-        int x2 = ox + px(c.originX() + c.X2), y2 = oy + px(c.originY() + c.Y2);
+        const auto [x1, y1, x2, y2] = lineEnds(c, ox, oy);
         look = std::to_string(c.borderColor);
         return {std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1};
     }
@@ -223,8 +231,7 @@ void Painter::paintControl(Control& c, int ox, int oy) {
     case Kind::Shape: paintShape(c, x, y); break;
     case Kind::Timer: break;
     case Kind::Line: {
-        int x1 = ox + px(c.originX() + c.X1), y1 = oy + px(c.originY() + c.Y1);
-        int x2 = ox + px(c.originX() + c.X2), y2 = oy + px(c.originY() + c.Y2);
+        const auto [x1, y1, x2, y2] = lineEnds(c, ox, oy);
         setColor(renderer_, c.borderColor);
         drawLine(renderer_, x1, y1, x2, y2);
         break;
@@ -248,14 +255,17 @@ void Painter::paintControl(Control& c, int ox, int oy) {
     }
 }
 
-PaintedControl& Painter::labelText(Control& c) {
+PaintedControl& Painter::textOf(Control& c, const std::string& text) {
     PaintedControl& painted = paintedOf(c);
-    const std::string& text = c.Caption;
     std::string key = text + '\x1f' + std::to_string(c.ForeColor.get());
-    // One line, as wide as the stand-in face makes it: a stand-in may be wider than the face
-    // the label was laid out for, and breaking "AGE :" in two helps nobody.
     if (painted.key != key) painted.replace(renderer_, renderText(c, text), key);
     return painted;
+}
+
+PaintedControl& Painter::labelText(Control& c) {
+    // One line, as wide as the stand-in face makes it: a stand-in may be wider than the face
+    // the label was laid out for, and breaking "AGE :" in two helps nobody.
+    return textOf(c, c.Caption);
 }
 
 SDL_Surface* Painter::renderText(Control& c, const std::string& text) {
@@ -291,10 +301,8 @@ void Painter::paintTextBox(Control& c, int x, int y) {
     SDL_RenderDrawLine(renderer_, x + box.w - 1, y, x + box.w - 1, y + box.h - 1);
 
     TTF_Font* font = fonts_.get(c.font.face, c.font.points, c.font.bold, c.font.italic);
-    PaintedControl& painted = paintedOf(c);
     const std::string& text = c.Text;
-    std::string key = text + '\x1f' + std::to_string(c.ForeColor.get());
-    if (painted.key != key) painted.replace(renderer_, renderText(c, text), key);
+    PaintedControl& painted = textOf(c, text);
     const int margin = 4;
     SDL_Rect inner{x + margin, y + 1, box.w - 2 * margin, box.h - 2};
     int caretX = 0;

@@ -52,6 +52,8 @@ private:
     void paintTextBox(Control& c, int x, int y);
     void paintShape(Control& c, int x, int y);
     void paintPicture(const std::string& name, int x, int y);
+    // The control's text in its font and colour, made again only when either changed.
+    PaintedControl& textOf(Control& c, const std::string& text);
     PaintedControl& labelText(Control& c);
     // The text in the control's font and colour, characters the font lacks from one that has them.
     SDL_Surface* renderText(Control& c, const std::string& text);
