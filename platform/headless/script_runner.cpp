@@ -109,7 +109,7 @@ Value valueOf(const std::string& word) {
 }  // namespace
 
 ScriptRunner::ScriptRunner(Program program, std::istream& script, std::ostream& out, std::ostream& err)
-    : program_(std::move(program)), script_(script), out_(out), err_(err), machine_(*this) {}
+    : program_(std::move(program)), script_(script), out_(out), err_(err), machine_(*this, witness_) {}
 
 int ScriptRunner::run() {
     try {
@@ -249,14 +249,14 @@ void ScriptRunner::pass(const Args&) { onDefaultForm(program_, program_.pass); }
 void ScriptRunner::print(const Args& a) {
     std::vector<std::string> shown;
     for (const Arg& name : a) {
-        auto v = read(name.name, machine_.helpViewerLaunches());
+        auto v = read(name.name, witness_.launches);
         shown.push_back(name.word + "=" + (v ? v->toScript() : "unloaded"));
     }
     out_ << joined(shown) << "\n";
 }
 
 void ScriptRunner::expect(const Args& a) {
-    auto actual = read(a[0].name, machine_.helpViewerLaunches());
+    auto actual = read(a[0].name, witness_.launches);
     const std::string shown = actual ? actual->toScript() : "unloaded";
     const std::optional<Value>& expected = a[1].value;
     if (!expected) check(!actual, a[0].word, shown, "unloaded");
@@ -264,13 +264,19 @@ void ScriptRunner::expect(const Args& a) {
 }
 
 void ScriptRunner::cues(const Args&) {
-    const std::string actual = joined(machine_.takeCues());
+    const std::string actual = joined(takeCues());
     out_ << "cues:" << (actual.empty() ? "" : " ") << actual << "\n";
 }
 
 void ScriptRunner::expectCues(const Args& a) {
-    const std::string actual = joined(machine_.takeCues()), expected = joinedWords(a);
+    const std::string actual = joined(takeCues()), expected = joinedWords(a);
     check(actual == expected, "cues", "[" + actual + "]", "[" + expected + "]");
+}
+
+std::vector<std::string> ScriptRunner::takeCues() {
+    std::vector<std::string> cues;
+    cues.swap(witness_.cues);
+    return cues;
 }
 
 void ScriptRunner::screens(const Args&) { out_ << "screens: " << screensWords() << "\n"; }

@@ -6,16 +6,30 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/machine.h"
 #include "platform/headless/script_names.h"
+#include "platform/machine.h"
 
 namespace platform::headless {
+
+// What a headless run asks of the world, noted instead of played: sound cues in order, and
+// how many help viewers were started.
+struct Witness final : Devices {
+    std::vector<std::string> cues;
+    int launches = 0;
+    void playCue(const std::string& name) override { cues.push_back(name); }
+    std::string programFolder() override { return "."; }
+    void startHelpViewer(const std::string&) override { ++launches; }
+};
 
 class ScriptRunner final : private InputSource {
 public:
     ScriptRunner(Program program, std::istream& script, std::ostream& out, std::ostream& err);
     // Runs the program under the script; returns the exit status (0, 1 or 2).
     int run();
+    // The script as a source of inputs, and where the machine asks instead: a source that
+    // passes the script's inputs on, such as a recorder.
+    InputSource& script() { return *this; }
+    void askThrough(InputSource& front) { machine_.setSource(front); }
     // Ends the run as the end of the script does once virtual time would pass this many
     // milliseconds: bounds the work of a run whose script comes from a fuzzer.
     void endAtVirtualTime(std::int64_t ms) { machine_.endAtVirtualTime(ms); }
@@ -54,10 +68,13 @@ private:
     void expectScreens(const Args&);
     void computer(const Args&);
 
+    std::vector<std::string> takeCues();
+
     Program program_;
     std::istream& script_;
     std::ostream& out_;
     std::ostream& err_;
+    Witness witness_;
     Machine machine_;
     Outside* outside_ = nullptr;  // the machine's side for its source, from the first line on
     int lineNo_ = 0;

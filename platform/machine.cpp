@@ -1,11 +1,11 @@
-#include "platform/headless/machine.h"
+#include "platform/machine.h"
 
 #include <algorithm>
 
 #include "platform/form.h"
 #include "platform/screens.h"
 
-namespace platform::headless {
+namespace platform {
 
 namespace {
 
@@ -24,7 +24,8 @@ Control* loadedControl(const std::string& formDotControl) {
 
 }  // namespace
 
-Machine::Machine(InputSource& source) : source_(source), clockOffset_(kNoon * kUnitsPerSecond) {}
+Machine::Machine(InputSource& source, Devices& devices)
+    : source_(&source), devices_(devices), clockOffset_(kNoon * kUnitsPerSecond) {}
 
 Machine::Ending Machine::run(const std::function<void()>& start) {
     setBackend(this);
@@ -39,12 +40,6 @@ Machine::Ending Machine::run(const std::function<void()>& start) {
         return Ending::ProgramEnded;
     }
     return Ending::InputsOver;  // (runIdle returns only by throwing)
-}
-
-std::vector<std::string> Machine::takeCues() {
-    std::vector<std::string> cues;
-    cues.swap(cues_);
-    return cues;
 }
 
 int Machine::clockSecond() {
@@ -69,7 +64,7 @@ bool Machine::runPasses(int count) {
 }
 
 void Machine::askSource() {
-    if (!source_.next(*this)) throw InputsOver{};
+    if (!source_->next(*this)) throw InputsOver{};
 }
 
 void Machine::advanceTo(std::int64_t moment) {
@@ -78,10 +73,16 @@ void Machine::advanceTo(std::int64_t moment) {
     for (;;) {
         std::int64_t due = screens.nextTimerDue();
         if (due < 0 || due > moment) break;
-        if (due > now_) now_ = due;
+        if (due > now_) {
+            if (pacer_) pacer_->reach(due);
+            now_ = due;
+        }
         screens.tickDueTimer(now_);
     }
-    if (moment > now_) now_ = moment;
+    if (moment > now_) {
+        if (pacer_) pacer_->reach(moment);
+        now_ = moment;
+    }
 }
 
 void Machine::handleQueue() {
@@ -97,6 +98,7 @@ void Machine::handleQueue() {
             // The control may have gone with its screen since the click was sent.
             if (Control* c = loadedControl(input.text)) screens.click(c);
             break;
+        case Input::Kind::Close: endProgram();
         }
     }
 }
@@ -151,4 +153,4 @@ void Machine::runIdle() {
     }
 }
 
-}  // namespace platform::headless
+}  // namespace platform

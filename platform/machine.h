@@ -1,9 +1,9 @@
 #pragma once
-// The headless virtual machine: virtual time and time of day, the queue of inputs, give-ways,
-// idle waits and timers ticking at their moments; sound cues and help viewers are recorded
-// instead of played. It knows no scripts: whenever the program is parked (in a give-way or
-// waiting idle) and the time granted to it has run out, it asks its source of inputs what
-// happens next, so a run is fully deterministic.
+// The virtual machine every run of the program lives in: virtual time and time of day, the
+// queue of inputs, give-ways, idle waits and timers ticking at their moments. Whenever the
+// program is parked (in a give-way or waiting idle) and the time granted to it has run out, it
+// asks its source of inputs what happens next. A run is therefore a pure function of what its
+// source sends and grants: a script, the real window's players, a recording or a network game.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,16 +12,17 @@
 
 #include "platform/platform.h"
 
-namespace platform::headless {
+namespace platform {
 
 // ---- The seam: what reaches the program from outside, and when --------------------------
 
 // One input, as the program receives it.
 struct Input {
-    enum class Kind { KeyDown, KeyUp, Click, Text };
+    enum class Kind { KeyDown, KeyUp, Click, Text, Close };
     Kind kind;
     int key = 0;       // the virtual-key code of a key down or up
     std::string text;  // the typed text, or FORM.CONTROL of a click
+    bool operator==(const Input&) const = default;
 };
 
 // What a source may do while the program is parked at the moment now(). Inputs wait in a
@@ -29,6 +30,9 @@ struct Input {
 class Outside {
 public:
     virtual std::int64_t now() const = 0;  // in time units (kUnitsPerMs a millisecond)
+    // Passes run so far (give-ways entered), and whether a loop is in progress now.
+    virtual long long passes() const = 0;
+    virtual bool inLoop() const = 0;
     // The local time of day from now on, in seconds after midnight; it advances with time.
     virtual void setTimeOfDay(std::int64_t seconds) = 0;
     virtual void send(Input input) = 0;
@@ -53,11 +57,32 @@ public:
     virtual bool next(Outside& outside) = 0;
 };
 
+// What the program asks of the world besides inputs and time: sounds, its folder, the help
+// viewer, the players' gamepads. The window plays them; a headless run notes them.
+class Devices {
+public:
+    virtual ~Devices() = default;
+    virtual void playCue(const std::string& name) = 0;
+    virtual std::string programFolder() = 0;
+    virtual void startHelpViewer(const std::string& file) = 0;
+    virtual void setPadKeys(int /*player*/, const PlayerKeys& /*keys*/) {}
+};
+
+// Paces a run in real time: told before virtual time moves on to each moment (a timer's tick,
+// the end of a grant). Without one a run goes as fast as it can.
+class Pacer {
+public:
+    virtual void reach(std::int64_t moment) = 0;
+
+protected:
+    ~Pacer() = default;
+};
+
 // ---- The machine ----------------------------------------------------------------------------
 
 class Machine final : public Backend, private Outside {
 public:
-    explicit Machine(InputSource& source);
+    Machine(InputSource& source, Devices& devices);
 
     enum class Ending { InputsOver, ProgramEnded };
     // Makes this the backend, starts the program and runs it until its inputs are over or it
@@ -67,22 +92,24 @@ public:
     // Ends the run as the end of the inputs does once virtual time would pass this many
     // milliseconds: bounds the work of a run whose inputs come from a fuzzer.
     void endAtVirtualTime(std::int64_t ms) { timeLimit_ = ms * kUnitsPerMs; }
+    void setSource(InputSource& source) { source_ = &source; }
+    void setPacer(Pacer* pacer) { pacer_ = pacer; }
     // Loops in progress (give-ways on the stack).
     int loopsInProgress() const { return giveWays_; }
-    // The sound cues asked for since the last call, in order.
-    std::vector<std::string> takeCues();
-    int helpViewerLaunches() const { return launches_; }
+    long long passes() const override { return giveWayEntries_; }
 
     std::int64_t now() override { return now_; }
     void giveWay() override;
     void runIdle() override;
     int clockSecond() override;
-    void playCue(const std::string& name) override { cues_.push_back(name); }
-    std::string programFolder() override { return "."; }
-    void startHelpViewer(const std::string&) override { ++launches_; }
+    void playCue(const std::string& name) override { devices_.playCue(name); }
+    std::string programFolder() override { return devices_.programFolder(); }
+    void startHelpViewer(const std::string& file) override { devices_.startHelpViewer(file); }
+    void setPadKeys(int player, const PlayerKeys& keys) override { devices_.setPadKeys(player, keys); }
 
 private:
     std::int64_t now() const override { return now_; }
+    bool inLoop() const override { return giveWays_ > 0; }
     void setTimeOfDay(std::int64_t seconds) override;
     void send(Input input) override { queue_.push_back(std::move(input)); }
     void runUntil(std::int64_t moment) override;
@@ -92,7 +119,9 @@ private:
     void handleQueue();
     void advanceTo(std::int64_t moment);
 
-    InputSource& source_;
+    InputSource* source_;
+    Devices& devices_;
+    Pacer* pacer_ = nullptr;
     std::int64_t now_ = 0;
     std::int64_t clockOffset_;  // time of day at virtual time 0, in time units
     std::int64_t waitEnd_ = -1;
@@ -101,8 +130,6 @@ private:
     int giveWays_ = 0;  // give-ways on the stack: a loop is in progress
     long long giveWayEntries_ = 0;
     std::deque<Input> queue_;
-    std::vector<std::string> cues_;
-    int launches_ = 0;
 };
 
-}  // namespace platform::headless
+}  // namespace platform
