@@ -17,6 +17,10 @@ std::string usage() {
            "  --window                play in an 800 x 600 window instead of full screen\n"
            "  --computer[=STRENGTH]   the computer plays player 2 (easy, normal or hard;\n"
            "                          normal when left out)\n"
+           "  --record FILE           keep the run in FILE: every key, click and moment, so\n"
+           "                          that --replay shows it again exactly\n"
+           "  --replay FILE           play the recording in FILE back at its own pace; the\n"
+           "                          keys do nothing but Escape, which leaves\n"
            "  --help                  show this help and exit\n"
            "  --version               show the version and exit\n";
 }
@@ -28,7 +32,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
         cl.toStderr = true;
         cl.message = "blixo-blaxo: " + line + "\nTry 'blixo-blaxo --help' for more information.\n";
     };
-    for (const std::string& a : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             cl.exitStatus = 0;
             cl.message = usage();
@@ -52,10 +57,24 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
                 return cl;
             }
             cl.options.computer = s;
+        } else if (std::string* file = a == "--record" || a.rfind("--record=", 0) == 0   ? &cl.options.record
+                                        : a == "--replay" || a.rfind("--replay=", 0) == 0 ? &cl.options.replay
+                                                                                           : nullptr) {
+            // The file follows the option as its own word or after '='.
+            const std::size_t eq = a.find('=');
+            if (eq != std::string::npos) *file = a.substr(eq + 1);
+            else if (i + 1 < args.size()) *file = args[++i];
+            if (file->empty()) {
+                fail("option '" + a.substr(0, eq) + "' needs a file name");
+                return cl;
+            }
         } else {
             fail("unknown option '" + a + "'");
             return cl;
         }
     }
+    if (!cl.options.replay.empty() && !cl.options.record.empty()) fail("--record and --replay cannot go together");
+    else if (!cl.options.replay.empty() && !cl.options.computer.empty())
+        fail("--replay plays the recording's own players: leave out --computer");
     return cl;
 }

@@ -8,6 +8,8 @@ struct Options {
     bool scale = false;      // fill the display, aspect kept
     bool window = false;     // an 800 x 600 window instead of full screen
     std::string computer;    // "" when two people play; else "easy", "normal" or "hard"
+    std::string record;      // where to write a recording of the run, or ""
+    std::string replay;      // the recording to play back instead of playing, or ""
 };
 
 struct CommandLine {

@@ -4,7 +4,8 @@
 
 #include "app/command_line.h"
 #include "opponent/opponent.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/machine.h"
+#include "platform/sdl/window.h"
 #include "screens/game.h"
 #include "look/look.h"
 
@@ -15,20 +16,19 @@ int main(int argc, char** argv) {
         return *cl.exitStatus;
     }
     try {
-        platform::sdl::SdlBackend window("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon,
-                                         {cl.options.scale, cl.options.window});
-        platform::setBackend(&window);
+        platform::sdl::Window window("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon,
+                                     {cl.options.scale, cl.options.window});
+        platform::Machine machine(window, window);
+        platform::setBackend(&machine);
         Game game;
         opponent::Seats seats({Game::keysOf(1), Game::keysOf(2)});
-        if (auto strength = opponent::strengthNamed(cl.options.computer)) {
-            game.form4.computerName = "Computer";
-            seats.hand(2, *strength, std::random_device{}());
-        }
-        try {
+        machine.run([&] {
+            if (auto strength = opponent::strengthNamed(cl.options.computer)) {
+                game.form4.computerName = "Computer";
+                seats.hand(2, *strength, std::random_device{}());
+            }
             game.start();
-            window.runIdle();
-        } catch (const platform::ProgramEnd&) {
-        }
+        });
     } catch (const platform::sdl::Fatal& e) {
         std::fprintf(stderr, "blixo-blaxo: %s\n", e.what());
         return 1;

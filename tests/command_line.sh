@@ -33,5 +33,9 @@ done <<EOF_CASES
 --fullscreen|2|err|blixo-blaxo: unknown option '--fullscreen'|try
 --window -x|2|err|blixo-blaxo: unknown option '-x'|try
 --computer=expert|2|err|blixo-blaxo: unknown strength 'expert' (easy, normal or hard)|try
+--record|2|err|blixo-blaxo: option '--record' needs a file name|try
+--replay=|2|err|blixo-blaxo: option '--replay' needs a file name|try
+--record a --replay b|2|err|blixo-blaxo: --record and --replay cannot go together|try
+--replay b --computer|2|err|blixo-blaxo: --replay plays the recording's own players: leave out --computer|try
 EOF_CASES
 exit $failed

@@ -12,7 +12,7 @@
 #include "platform/sdl/damage.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/help_screen.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/window.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/window.h"
 
 namespace platform::sdl {
 

@@ -23,19 +23,9 @@ int directionOf(int dx, int dy) {
     return kByStep[dy + 1][dx + 1];
 }
 
-// A key of a pad goes down or up; 0 is a key the game gave the pad none for. A press may run
-// the game loop, so it comes last wherever a pad's state changes.
-void press(int code, bool down) {
-    if (code == 0) return;
-    if (down)
-        Screens::get().keyDown(code);
-    else
-        Screens::get().keyUp(code);
-}
-
 }  // namespace
 
-Gamepads::Gamepads() {
+Gamepads::Gamepads(std::function<void(Input)> send) : send_(std::move(send)) {
     // Without a controller subsystem the keyboard alone steers, as always.
     started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
@@ -44,6 +34,10 @@ Gamepads::~Gamepads() {
     for (Pad& p : pads_)
         if (p.controller) SDL_GameControllerClose(p.controller);
     if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void Gamepads::press(int code, bool down) {
+    if (code != 0) send_({down ? Input::Kind::KeyDown : Input::Kind::KeyUp, code, {}});
 }
 
 Gamepads::Pad* Gamepads::padOf(SDL_JoystickID id) {
@@ -108,7 +102,7 @@ bool Gamepads::clickStart() {
     Form* f = Screens::get().front();
     Control* c = f && !f->padStart.empty() ? f->find(f->padStart) : nullptr;
     if (!c || !c->Visible) return false;
-    Screens::get().click(c);
+    send_({Input::Kind::Click, 0, f->name() + "." + c->name});
     return true;
 }
 

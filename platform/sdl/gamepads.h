@@ -10,14 +10,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace platform::sdl {
 
 class Gamepads {
 public:
-    Gamepads();
+    // What the pads press and click goes to `send`, as the keyboard's does.
+    explicit Gamepads(std::function<void(Input)> send);
     ~Gamepads();
     void setKeys(int player, const PlayerKeys& keys) { keys_.at(std::size_t(player)) = keys; }
     // Takes a controller event; false for any other event.
@@ -44,7 +46,10 @@ private:
     // Start on a screen with a control for it (NEXT, PLAY) clicks that control.
     bool clickStart();
     int player(const Pad& pad) const { return int(&pad - pads_.data()); }
+    // A key of a pad goes down or up; 0 is a key the game gave the pad none for.
+    void press(int code, bool down);
 
+    std::function<void(Input)> send_;
     bool started_ = false;
     std::array<Pad, 2> pads_;
     std::array<PlayerKeys, 2> keys_{};

@@ -10,7 +10,7 @@
 
 #include "platform/screens.h"
 #include "platform/sdl/fonts.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/window.h"
 
 namespace platform::sdl {
 

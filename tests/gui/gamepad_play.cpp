@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_backend.h"
+#include "platform/machine.h"
+#include "platform/sdl/window.h"
 #include "screens/game.h"
 #include "look/look.h"
 
 namespace {
 
-using platform::sdl::SdlBackend;
+using platform::sdl::Window;
 
 // A gamepad made of software, mapped as a standard controller.
 class VirtualPad {
@@ -68,53 +69,56 @@ struct Step {
     double seconds = 2;
 };
 
-// Runs the steps, one look a pass, in place of the game's idle wait.
-class Player : public SdlBackend {
+// Runs the steps, one look each time the game waits for the window, before the window's wait.
+class Player final : public platform::InputSource {
 public:
-    using SdlBackend::SdlBackend;
+    explicit Player(Window& window) : window_(window) {}
     std::vector<Step> steps;
-    std::size_t next = 0;
+    std::size_t current = 0;
     bool failed = false;
+    std::int64_t now() const { return now_; }
 
-    void giveWay() override {
+    bool next(platform::Outside& outside) override {
+        now_ = outside.now();
         look();
-        SdlBackend::giveWay();
-    }
-    void runIdle() override {
-        for (;;) giveWay();
+        return window_.next(outside);
     }
 
 private:
     void look() {
-        if (next >= steps.size()) {
+        if (current >= steps.size()) {
             std::printf("all %zu steps held\n", steps.size());
             platform::endProgram();
         }
-        Step& s = steps[next];
-        if (since_ < 0) since_ = now();
+        Step& s = steps[current];
+        if (since_ < 0) since_ = now_;
         if (s.done()) {
-            ++next;
+            ++current;
             since_ = -1;
-        } else if (now() - since_ > std::int64_t(s.seconds * 1000 * platform::kUnitsPerMs)) {
-            std::fprintf(stderr, "step %zu failed: %s\n", next + 1, s.what.c_str());
+        } else if (now_ - since_ > std::int64_t(s.seconds * 1000 * platform::kUnitsPerMs)) {
+            std::fprintf(stderr, "step %zu failed: %s\n", current + 1, s.what.c_str());
             failed = true;
             platform::endProgram();
         }
     }
+    Window& window_;
+    std::int64_t now_ = 0;
     std::int64_t since_ = -1;
 };
 
 }  // namespace
 
 int main() {
-    Player window("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon);
-    platform::setBackend(&window);
+    Window window("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon);
+    Player player(window);
+    platform::Machine machine(player, window);
+    platform::setBackend(&machine);
     Game game;
     match::MatchScreen& m = game.form1;
     VirtualPad pad1, pad2;
     if (!pad1.attached() || !pad2.attached()) return 1;
 
-    auto& steps = window.steps;
+    auto& steps = player.steps;
     auto once = [&](std::string what, std::function<void()> act) {
         steps.push_back({std::move(what), [act] { act(); return true; }});
     };
@@ -123,9 +127,9 @@ int main() {
     };
     // Lets `ms` milliseconds go by, or fewer when `early` holds.
     auto wait = [&](int ms, std::function<bool()> early) {
-        steps.push_back({"waiting", [&window, ms, early, t0 = std::int64_t(-1)]() mutable {
-                             if (t0 < 0) t0 = window.now();
-                             return early() || window.now() - t0 >= ms * platform::kUnitsPerMs;
+        steps.push_back({"waiting", [&player, ms, early, t0 = std::int64_t(-1)]() mutable {
+                             if (t0 < 0) t0 = player.now();
+                             return early() || player.now() - t0 >= ms * platform::kUnitsPerMs;
                          }, ms / 1000.0 + 1});
     };
     auto never = [] { return false; };
@@ -214,10 +218,6 @@ int main() {
     waitFor("player 1 steers again", [&] { return m.run && m.DIR == "RIGHT" && !m.RUNR; });
     once("stick back", [&] { pad1.stick(0, 0); });
 
-    try {
-        game.start();
-        window.runIdle();
-    } catch (const platform::ProgramEnd&) {
-    }
-    return window.failed ? 1 : 0;
+    machine.run([&] { game.start(); });
+    return player.failed ? 1 : 0;
 }

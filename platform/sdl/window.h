@@ -1,0 +1,82 @@
+#pragma once
+// The real game's side of the machine: one full-screen borderless window (or an 800 x 600 one)
+// drawing the visible screens, the sound cues, the gamepads and the help viewer. Live, the
+// players' keys, pads, clicks and the window's closing are the machine's inputs, and real time
+// paces what it grants; showing a replay, it only paces and draws.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/sdl/viewer.h"
+
+namespace platform::sdl {
+
+// Something the game cannot run without is missing; the message says what and how to get it.
+struct Fatal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Display;
+class Sound;
+class Gamepads;
+
+// How the game meets the display: full screen or an 800 x 600 window; the canvas drawn pixel
+// for pixel, or scaled to fill the window with its shape kept.
+struct WindowMode {
+    bool scale = false;
+    bool window = false;
+};
+
+class Window final : public Devices, public InputSource, private Pacer {
+public:
+    // Opens the window; checks that every picture and font face is there.
+    Window(const std::string& title, const std::vector<std::string>& pictures,
+           const std::vector<std::string>& faces, const std::string& icon, WindowMode mode = {});
+    ~Window() override;
+
+    void playCue(const std::string& name) override;
+    std::string programFolder() override { return folder_; }
+    void startHelpViewer(const std::string& file) override;
+    void setPadKeys(int player, const PlayerKeys& keys) override;
+
+    // Live play: waits in real time for the next moment the program must act at, collecting
+    // the players' inputs meanwhile, then hands them over and grants the time.
+    bool next(Outside& outside) override;
+
+    // From now on the window shows a replay: the pacer to hand the machine. The keyboard and
+    // pads do nothing then, except Escape (or closing the window), which leaves.
+    Pacer& showReplay();
+    // Whether the player left the replay.
+    bool leftReplay() const { return left_; }
+
+private:
+    void reach(std::int64_t moment) override;
+    void handle(const void* event);  // one SDL_Event
+    void handleReplaying(const void* event);
+    void afterEvents();
+    // Handles events until real time reaches `moment` (in virtual time), or, with
+    // `untilInput`, until an input arrives.
+    void waitUntil(std::int64_t moment, bool untilInput);
+    std::int64_t virtualNow() const;
+    void showHelp();
+    void logPass();
+
+    std::string folder_;
+    std::unique_ptr<Display> display_;
+    std::unique_ptr<Sound> sound_;
+    std::unique_ptr<Gamepads> pads_;
+    std::vector<Input> inputs_;  // arrived, not yet handed over
+    bool started_ = false;
+    bool replaying_ = false, left_ = false;
+    std::int64_t origin_ = 0;  // the real moment of virtual time 0, in time units
+    Viewer viewer_;
+    std::string helpFile_;
+    std::FILE* passLog_ = nullptr;  // BLIXO_PASS_LOG: the pace of passes, for tools/bench-window.sh
+    bool drawn_ = false;
+};
+
+}  // namespace platform::sdl
