@@ -39,8 +39,10 @@ std::string keyName(int code) {
     for (const NamedKey& key : kNamedKeys)
         if (key.code == code) return std::string(key.name);
     if ((code >= 'A' && code <= 'Z') || isDigit(char(code))) return std::string(1, char(code));
-    // Two digits at least: a single digit names the digit's own key.
-    return (code >= 0 && code < 10 ? "0" : "") + std::to_string(code);
+    // Two digits at least: a single digit names the digit's own key. (Appended: GCC 12 at -O3
+    // warns falsely of overlapping copies in operator+.)
+    std::string name(code >= 0 && code < 10 ? "0" : "");
+    return name.append(std::to_string(code));
 }
 
 std::optional<std::uint64_t> wholeWord(std::string_view s) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/scenario_program.h"
+#include "tests/recording_files.h"
 
 namespace {
 
@@ -19,7 +20,10 @@ constexpr std::size_t kLongestErrorLine = 240;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::istringstream recording(std::string(reinterpret_cast<const char*>(data), size));
+    // Half the inputs (those of even length) have their checks made true, so that what the
+    // fuzzer changes inside a block runs rather than stops at the block's check.
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::istringstream recording(size % 2 ? bytes : tests::withTrueChecks(bytes));
     std::ostringstream out, err;
     const int status = replayRecording(recording, "fuzz.rec", out, err, kVirtualTimeLimitMs);
     const std::string said = out.str(), errors = err.str();

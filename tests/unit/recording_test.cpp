@@ -16,6 +16,7 @@
 #include "session/recorder.h"
 #include "session/replay.h"
 #include "session/state_hash.h"
+#include "tests/recording_files.h"
 
 namespace {
 
@@ -48,24 +49,6 @@ Replayed replay(const std::string& recording) {
     std::ostringstream out, err;
     const int status = replayRecording(in, "match.rec", out, err);
     return {status, out.str(), err.str()};
-}
-
-// Every check line made true again, as a program that writes the edited lines would.
-std::string withChecks(const std::string& text) {
-    std::istringstream in(text);
-    std::string result, block;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("# check ", 0) == 0) {
-            char check[9];
-            std::snprintf(check, sizeof check, "%08x", unsigned(session::crc32(block)));
-            line = std::string("# check ") + check;
-            block.clear();
-        } else {
-            block += line + "\n";
-        }
-        result += line + "\n";
-    }
-    return result;
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -148,13 +131,13 @@ TEST_F(Recording, FilesThatCannotBeReplayedSayWhy) {
         {"cut in the magic line", m.substr(0, 10), "not a recording"},
         {"cut in the header", m.substr(0, 40), "truncated"},
         {"cut before the header's check", m.substr(0, m.find("# check")), "truncated"},
-        {"another version", withChecks(replaced(m, "# version " BLIXO_VERSION, "# version 0.9")),
+        {"another version", tests::withTrueChecks(replaced(m, "# version " BLIXO_VERSION, "# version 0.9")),
          "made by version 0.9, this is " BLIXO_VERSION},
-        {"other rules", withChecks(replaced(m, "# rules 1", "# rules 2")), "made under other rules (2, these are 1)"},
-        {"an unknown line", withChecks(replaced(m, "press Tab\n", "press Tab\nshout Tab\n")), "damaged at line 10: an unknown line"},
-        {"a key of no name", withChecks(replaced(m, "press Tab", "press Tabulator")), "damaged at line 9: a malformed key"},
-        {"a wait beyond a day", withChecks(replaced(m, "wait 6000", "wait 86400001")), "damaged at line 13: a malformed wait"},
-        {"a line over 4 KB", withChecks(replaced(m, "type \"Ann\"", "type \"" + std::string(5000, 'A') + "\"")),
+        {"other rules", tests::withTrueChecks(replaced(m, "# rules 1", "# rules 2")), "made under other rules (2, these are 1)"},
+        {"an unknown line", tests::withTrueChecks(replaced(m, "press Tab\n", "press Tab\nshout Tab\n")), "damaged at line 10: an unknown line"},
+        {"a key of no name", tests::withTrueChecks(replaced(m, "press Tab", "press Tabulator")), "damaged at line 9: a malformed key"},
+        {"a wait beyond a day", tests::withTrueChecks(replaced(m, "wait 6000", "wait 86400001")), "damaged at line 13: a malformed wait"},
+        {"a line over 4 KB", tests::withTrueChecks(replaced(m, "type \"Ann\"", "type \"" + std::string(5000, 'A') + "\"")),
          "damaged at line 8: a line longer than 4 KB"},
     };
     for (const Case& c : cases) {
@@ -202,10 +185,10 @@ TEST_F(Recording, ADifferenceIsNamedWithItsPass) {
         {replaced(second, " hash=" + hash, ""), "differs at pass " + pass + ": hash is not recorded"},
     };
     for (const Case& c : cases) {
-        const Replayed r = replay(withChecks(replaced(m, second, c.edited)));
+        const Replayed r = replay(tests::withTrueChecks(replaced(m, second, c.edited)));
         EXPECT_EQ(r.status, 1) << c.what << r.err;
         EXPECT_EQ(r.lastLine(), "replay: " + c.what);
-        EXPECT_EQ(replay(withChecks(replaced(m, second, c.edited))).out, r.out);
+        EXPECT_EQ(replay(tests::withTrueChecks(replaced(m, second, c.edited))).out, r.out);
     }
 
     // The program ended by EXIT, and the recording goes on; the inputs ended, and the
@@ -213,9 +196,9 @@ TEST_F(Recording, ADifferenceIsNamedWithItsPass) {
     const std::string exited = record("click Form4.Image2\nwait 0\n");
     EXPECT_NE(exited.find("# end program\n"), std::string::npos);
     EXPECT_EQ(replay(exited).lastLine(), "replay: agrees over 1 passes, score 0-0");
-    const Replayed goesOn = replay(withChecks(replaced(exited, "# end program", "wait 100\n# end program")));
+    const Replayed goesOn = replay(tests::withTrueChecks(replaced(exited, "# end program", "wait 100\n# end program")));
     EXPECT_EQ(goesOn.lastLine(), "replay: differs at pass 1: the program ended, the recording goes on");
-    const Replayed endsEarly = replay(withChecks(replaced(m, "# end inputs", "# end program")));
+    const Replayed endsEarly = replay(tests::withTrueChecks(replaced(m, "# end inputs", "# end program")));
     EXPECT_EQ(endsEarly.lastLine().rfind("replay: differs at pass ", 0), 0u);
     EXPECT_NE(endsEarly.lastLine().find(": the program goes on, the recording ended it"), std::string::npos);
 }
