@@ -4,8 +4,85 @@
 #include <fstream>
 #include <memory>
 
+#include "app/recording_program.h"
 #include "opponent/opponent.h"
 #include "platform/headless/script_words.h"
+#include "session/recorder.h"
+#include "session/replay.h"
+
+namespace {
+
+using platform::headless::printable;
+using Hand = std::function<void(int player, const std::string& strength, std::uint64_t seed)>;
+
+// A script names the strength (normal when it names none) or gives the player back with "off".
+bool knowsStrength(const std::string& strength) {
+    return strength.empty() || strength == "off" || opponent::strengthNamed(strength);
+}
+
+// Seats for the computer, which takes its turns at the platform's pass hook.
+Hand computerSeats() {
+    auto seats = std::make_shared<opponent::Seats>(std::array{Game::keysOf(1), Game::keysOf(2)});
+    return [seats](int player, const std::string& strength, std::uint64_t seed) {
+        if (strength == "off")
+            seats->giveBack(player);
+        else
+            seats->hand(player, strength.empty() ? opponent::Strength::Normal : *opponent::strengthNamed(strength), seed);
+    };
+}
+
+const char* const kUsage = "usage: blixo-scenario [FILE] | --record RECORDING [FILE] | --replay RECORDING\n";
+
+// Opens a script named on the command line; false (and an error line) when it cannot be read.
+bool openScript(const std::string& path, std::ifstream& file, std::ostream& err) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        err << "blixo-scenario: cannot read " << printable(path) << ": it is a folder\n";
+        return false;
+    }
+    file.open(path);
+    if (!file) {
+        err << "blixo-scenario: cannot read " << printable(path) << "\n";
+        return false;
+    }
+    return true;
+}
+
+// Runs the game under a replay headlessly, as fast as it can; returns the exit status.
+int runReplay(Game& game, session::Replay& replay, const std::string& name, std::ostream& out, std::ostream& err,
+              std::int64_t virtualTimeLimitMs) {
+    long long passes = 0;
+    if (!replay.over()) {
+        // The game's --computer option names the computer on the start menu.
+        if (!replay.header().opponent.empty()) game.form4.computerName = "Computer";
+        platform::headless::Witness witness;
+        platform::Machine machine(replay, witness);
+        machine.endAtVirtualTime(virtualTimeLimitMs);
+        const platform::Machine::Ending ending = machine.run([&game] { game.start(); });
+        passes = machine.passes();
+        replay.end(ending, passes);
+    }
+    using Kind = session::Replay::Verdict::Kind;
+    const session::Replay::Verdict& verdict = replay.verdict();
+    if (verdict.kind == Kind::BadFile) {
+        err << "blixo-scenario: " << printable(name, 200) << ": " << printable(verdict.what, 200) << "\n";
+        return 2;
+    }
+    out << replaySummary(verdict, passes, game) << "\n";
+    out.flush();
+    return verdict.kind == Kind::Agrees ? 0 : 1;
+}
+
+session::Replay::Program replayingProgram(Game& game) {
+    return {BLIXO_VERSION, Game::kRules, digestOf(game),
+            [hand = computerSeats()](int player, const std::string& strength, std::uint64_t seed) {
+                if (strength.empty() || !knowsStrength(strength)) return false;
+                hand(player, strength, seed);
+                return true;
+            }};
+}
+
+}  // namespace
 
 platform::headless::Program scriptProgram(Game& game) {
     platform::headless::Program program;
@@ -23,41 +100,66 @@ platform::headless::Program scriptProgram(Game& game) {
     program.start = [&game] { game.start(); };
     program.substep = [&game] { game.form1.substep(); };
     program.pass = [&game] { game.form1.pass(); };
-    // A script names the strength (normal when it names none) or gives the player back with "off".
-    program.computer.knows = [](const std::string& strength) {
-        return strength.empty() || strength == "off" || opponent::strengthNamed(strength);
-    };
-    auto seats = std::make_shared<opponent::Seats>(std::array{Game::keysOf(1), Game::keysOf(2)});
-    program.computer.hand = [seats](int player, const std::string& strength, std::uint64_t seed) {
-        if (strength == "off")
-            seats->giveBack(player);
-        else
-            seats->hand(player, strength.empty() ? opponent::Strength::Normal : *opponent::strengthNamed(strength), seed);
-    };
+    program.computer.knows = knowsStrength;
+    program.computer.hand = computerSeats();
     return program;
 }
 
+int recordScript(std::istream& script, std::ostream& recording, std::ostream& out, std::ostream& err) {
+    Game game;
+    platform::headless::Program program = scriptProgram(game);
+    session::Recorder* notes = nullptr;  // the recorder, made once the runner is there to be wrapped
+    program.computer.hand = [&notes, hand = program.computer.hand](int player, const std::string& strength,
+                                                                   std::uint64_t seed) {
+        notes->noteComputer(player, strength.empty() ? "normal" : strength, seed);
+        hand(player, strength, seed);
+    };
+    platform::headless::ScriptRunner runner(std::move(program), script, out, err);
+    session::Recorder recorder(runner.script(), recording, {BLIXO_VERSION, Game::kRules, "headless", ""},
+                               digestOf(game));
+    notes = &recorder;
+    runner.askThrough(recorder);
+    try {
+        const int status = runner.run();
+        recorder.finish(runner.programEnded());
+        return status;
+    } catch (const session::Unrecordable& e) {
+        err << "blixo-scenario: " << e.what() << "\n";
+        return 2;
+    }
+}
+
+int replayRecording(std::istream& recording, const std::string& name, std::ostream& out, std::ostream& err,
+                    std::int64_t virtualTimeLimitMs) {
+    Game game;
+    session::Replay replay(recording, replayingProgram(game));
+    return runReplay(game, replay, name, out, err, virtualTimeLimitMs);
+}
+
 int runScenario(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-    using platform::headless::printable;
-    if (args.size() > 1) {
-        err << "usage: blixo-scenario [FILE]\n";
+    const std::string option = args.empty() ? "" : args[0];
+    if (option == "--replay" && args.size() == 2) {
+        Game game;
+        session::Replay replay(args[1], replayingProgram(game));
+        return runReplay(game, replay, args[1], out, err, INT64_MAX / platform::kUnitsPerMs);
+    }
+    const bool record = option == "--record" && (args.size() == 2 || args.size() == 3);
+    const std::size_t scriptArg = record ? 2 : 0;
+    if (option.starts_with("--") ? !record : args.size() > 1) {
+        err << kUsage;
         return 2;
     }
     std::ifstream file;
-    if (!args.empty()) {
-        const std::string& path = args[0];
-        std::error_code ec;
-        if (std::filesystem::is_directory(path, ec)) {
-            err << "blixo-scenario: cannot read " << printable(path) << ": it is a folder\n";
-            return 2;
-        }
-        file.open(path);
-        if (!file) {
-            err << "blixo-scenario: cannot read " << printable(path) << "\n";
-            return 2;
-        }
+    if (args.size() > scriptArg && !openScript(args[scriptArg], file, err)) return 2;
+    std::istream& script = args.size() > scriptArg ? file : in;
+    if (record) {
+        std::ofstream recording(args[1], std::ios::binary | std::ios::trunc);
+        const int status = recording ? recordScript(script, recording, out, err) : 2;
+        if (recording.flush()) return status;
+        err << "blixo-scenario: cannot write " << printable(args[1]) << "\n";
+        return 2;
     }
     Game game;
-    platform::headless::ScriptRunner runner(scriptProgram(game), args.empty() ? in : file, out, err);
+    platform::headless::ScriptRunner runner(scriptProgram(game), script, out, err);
     return runner.run();
 }

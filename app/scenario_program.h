@@ -1,6 +1,7 @@
 #pragma once
 // Ties the game to the scenario driver: the screens, hand-over variables, start and steps
-// that a script sees, and the driver's command line.
+// that a script sees, recordings of its runs and their replays, and the driver's command line.
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -10,6 +11,15 @@
 
 platform::headless::Program scriptProgram(Game& game);
 
-// blixo-scenario [FILE]: runs the game under the script in FILE, or in `in` when it is left
-// out; returns the exit status.
+// Runs the game under `script` as the driver does and records the run into `recording`;
+// returns the exit status.
+int recordScript(std::istream& script, std::ostream& recording, std::ostream& out, std::ostream& err);
+// Replays `recording` (named `name` in errors) as fast as it can; returns the exit status
+// (0 agrees, 1 differs, 2 a bad file). A run whose virtual time would pass the limit ends there.
+int replayRecording(std::istream& recording, const std::string& name, std::ostream& out, std::ostream& err,
+                    std::int64_t virtualTimeLimitMs = INT64_MAX / platform::kUnitsPerMs);
+
+// blixo-scenario [FILE] | --record RECORDING [FILE] | --replay RECORDING: runs the game under
+// the script in FILE (or in `in` when it is left out), or replays a recording; returns the
+// exit status.
 int runScenario(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);

@@ -20,6 +20,11 @@ struct HandOver {
 
 class Game : private match::MatchHost {
 public:
+    // The rules the game plays by, as recordings note them. Bump it with every change that
+    // alters how the game plays, so that older recordings are refused rather than replayed
+    // into silent differences.
+    static constexpr int kRules = 1;
+
     Game();
     // Starts as the program does: the start menu is loaded and its disc loop runs.
     void start();

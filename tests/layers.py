@@ -5,7 +5,7 @@ Reads every #include of the C++ sources and fails on
 - a cycle between folders;
 - an arrow that the table of layers below does not allow (the platform core includes nothing
   above it; a backend includes only the core; the look lies below the match, and the match
-  below the screens);
+  below the screens; the session layer knows only the core);
 - a backend included from anywhere but app/ and the tests;
 - SDL outside the SDL backend.
 The tests wire layers together as app/ does, so they may include any of them.
@@ -25,6 +25,7 @@ ALLOWED = {
     "match": {CORE, "look"},
     "screens": {CORE, "look", "match"},
     "opponent": {CORE},
+    "session": {CORE},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 

@@ -113,7 +113,8 @@ ScriptRunner::ScriptRunner(Program program, std::istream& script, std::ostream& 
 
 int ScriptRunner::run() {
     try {
-        if (machine_.run(program_.start) == Machine::Ending::ProgramEnded) out_ << "ended\n";
+        programEnded_ = machine_.run(program_.start) == Machine::Ending::ProgramEnded;
+        if (programEnded_) out_ << "ended\n";
     } catch (const ScriptError& e) {
         err_ << "line " << lineNo_ << ": " << printable(e.message, kQuoted) << "\n";
         return 2;

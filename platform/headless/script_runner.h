@@ -26,6 +26,8 @@ public:
     ScriptRunner(Program program, std::istream& script, std::ostream& out, std::ostream& err);
     // Runs the program under the script; returns the exit status (0, 1 or 2).
     int run();
+    // Whether the run ended with the program's end (rather than the script's).
+    bool programEnded() const { return programEnded_; }
     // The script as a source of inputs, and where the machine asks instead: a source that
     // passes the script's inputs on, such as a recorder.
     InputSource& script() { return *this; }
@@ -79,6 +81,7 @@ private:
     Outside* outside_ = nullptr;  // the machine's side for its source, from the first line on
     int lineNo_ = 0;
     bool failed_ = false;
+    bool programEnded_ = false;
 };
 
 }  // namespace platform::headless

@@ -1,12 +1,7 @@
 #include "platform/headless/script_words.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <map>
-#include <sstream>
-
-#include "platform/screens.h"
 
 namespace platform::headless {
 
@@ -33,43 +28,6 @@ std::optional<std::vector<std::string>> splitWords(const std::string& line) {
     }
     if (!closed) return std::nullopt;
     return words;
-}
-
-std::optional<std::uint64_t> wholeWord(std::string_view s) {
-    if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::uint64_t n = 0;
-    for (char c : s) {
-        const std::uint64_t digit = std::uint64_t(c - '0');
-        n = n > (UINT64_MAX - digit) / 10 ? UINT64_MAX : n * 10 + digit;
-    }
-    return n;
-}
-
-int keyCode(const std::string& k) {
-    static const std::map<std::string, int> named = {
-        {"Space", vk::Space}, {"Escape", vk::Escape}, {"Return", vk::Return}, {"Tab", vk::Tab},
-        {"Up", vk::Up}, {"Down", vk::Down}, {"Left", vk::Left}, {"Right", vk::Right},
-        {"Home", vk::Home}, {"End", vk::End}, {"PageUp", vk::PageUp}, {"PageDown", vk::PageDown},
-        {"Shift", vk::Shift}, {"Control", vk::Control},
-    };
-    if (auto it = named.find(k); it != named.end()) return it->second;
-    if (k.size() == 1 && std::isalpha(static_cast<unsigned char>(k[0])))
-        return std::toupper(static_cast<unsigned char>(k[0]));
-    if (k.size() == 1 && std::isdigit(static_cast<unsigned char>(k[0]))) return k[0];
-    if (auto n = wholeWord(k)) return int(std::min(*n, kMaxKeyCode + 1));
-    return -1;
-}
-
-std::optional<std::int64_t> timeOfDay(const std::string& word) {
-    std::stringstream ss(word);
-    std::string h, m, s;
-    std::getline(ss, h, ':');
-    std::getline(ss, m, ':');
-    std::getline(ss, s);
-    auto hh = wholeWord(h), mm = wholeWord(m), sec = wholeWord(s);
-    if (!hh || !mm || !sec || *hh > 23 || *mm > 59 || *sec > 59) return std::nullopt;
-    return std::int64_t(*hh * 3600 + *mm * 60 + *sec);
 }
 
 bool sameValue(const Value& a, const Value& e) {

@@ -1,12 +1,14 @@
 #pragma once
-// The words of a scenario script: a line split into words, whole numbers, keys, times of day,
-// values compared as `expect` compares them, and text made safe to show on a terminal.
+// The words of a scenario script: a line split into words, values compared as `expect`
+// compares them, and text made safe to show on a terminal. Keys, whole numbers and times of
+// day are the platform's input words.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/input_words.h"
 #include "platform/value.h"
 
 namespace platform::headless {
@@ -19,19 +21,6 @@ struct ScriptError {
 // The words of a line, separated by blanks; a quoted text is one word, quotes included.
 // Nothing when a quoted text is not closed.
 std::optional<std::vector<std::string>> splitWords(const std::string& line);
-
-// A word of decimal digits as a whole number, however long (saturating); nothing when the
-// word is not all digits.
-std::optional<std::uint64_t> wholeWord(std::string_view word);
-
-// Virtual-key codes are bytes.
-constexpr std::uint64_t kMaxKeyCode = 255;
-// A key's virtual-key code by its name, letter, digit or decimal code (a code beyond
-// kMaxKeyCode as kMaxKeyCode + 1); -1 for no key.
-int keyCode(const std::string& name);
-
-// HH:MM:SS as seconds after midnight.
-std::optional<std::int64_t> timeOfDay(const std::string& word);
 
 // Whether an actual value holds the expected one: numbers within 0.001.
 bool sameValue(const Value& actual, const Value& expected);

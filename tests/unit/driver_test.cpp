@@ -169,7 +169,7 @@ TEST(Driver, UnreadableScriptFilesAreErrors) {
     } cases[] = {
         {{folder.string()}, "blixo-scenario: cannot read " + folder.parent_path().string() + "/scripts\\x1b[31m: it is a folder\n"},
         {{missing}, "blixo-scenario: cannot read " + folder.parent_path().string() + "/scripts\\x1b[31m/none.scn\n"},
-        {{"a.scn", "b.scn"}, "usage: blixo-scenario [FILE]\n"},
+        {{"a.scn", "b.scn"}, "usage: blixo-scenario [FILE] | --record RECORDING [FILE] | --replay RECORDING\n"},
     };
     for (const Case& c : cases) {
         std::istringstream in("print gspeed\n");

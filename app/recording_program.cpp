@@ -1,0 +1,36 @@
+#include "app/recording_program.h"
+
+#include <cstdio>
+
+#include "session/state_hash.h"
+
+std::string scoreOf(Game& game) {
+    // The match screen keeps the scores while it is loaded; the hand-over keeps them after.
+    const bool inPlay = game.form1.loaded();
+    const double score1 = (inPlay ? game.form1.score1 : game.handOver.gscore1).toNumber();
+    const double score2 = inPlay ? game.form1.score2 : game.handOver.gscore2.toNumber();
+    return platform::formatNumber(score1) + "-" + platform::formatNumber(score2);
+}
+
+session::Digest digestOf(Game& game) {
+    return [&game] {
+        const platform::Control* puck = game.form1.loaded() ? game.form1.b : nullptr;
+        session::StateHash hash;
+        for (const platform::Form* form : game.forms()) hash.add(*form);
+        const HandOver& h = game.handOver;
+        for (const platform::Value* v : {&h.gspeed, &h.gname1, &h.gname2, &h.gscore1, &h.gscore2}) hash.add(*v);
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash.value()));
+        return std::vector<std::pair<std::string, std::string>>{
+            {"score", scoreOf(game)},
+            {"puck", puck ? platform::formatSingle(puck->Left) + "," + platform::formatSingle(puck->Top) : "none"},
+            {"hash", hex},
+        };
+    };
+}
+
+std::string replaySummary(const session::Replay::Verdict& verdict, long long passes, Game& game) {
+    if (verdict.kind == session::Replay::Verdict::Kind::Differs) return "replay: " + verdict.what;
+    return "replay: agrees over " + std::to_string(passes) + " passes, score " + scoreOf(game) +
+           (verdict.cutShort ? ", cut short" : "");
+}

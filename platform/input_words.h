@@ -1,0 +1,28 @@
+#pragma once
+// The words inputs are written in, by scenario scripts and recordings alike: keys by name,
+// whole numbers and times of day.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Virtual-key codes are bytes.
+constexpr std::uint64_t kMaxKeyCode = 255;
+// A key's virtual-key code by its name, letter, digit or decimal code (a code beyond
+// kMaxKeyCode as kMaxKeyCode + 1); -1 for no key.
+int keyCode(std::string_view name);
+// The word for a key code: a letter, a digit or a named key by its name, any other code in
+// decimal, with two digits at least. keyCode reads it back.
+std::string keyName(int code);
+
+// A word of decimal digits as a whole number, however long (saturating); nothing when the
+// word is not all digits.
+std::optional<std::uint64_t> wholeWord(std::string_view word);
+
+// HH:MM:SS as seconds after midnight, and back (seconds within a day).
+std::optional<std::int64_t> timeOfDay(std::string_view word);
+std::string timeOfDayWord(std::int64_t seconds);
+
+}  // namespace platform
