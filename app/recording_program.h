@@ -1,6 +1,8 @@
 #pragma once
 // What recordings know of the game, for the game and the scenario driver alike: the digest of
 // its state and the summary a replay ends with.
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "screens/game.h"
@@ -12,6 +14,15 @@
 session::Digest digestOf(Game& game);
 // The scores as the digest has them: "A-B".
 std::string scoreOf(Game& game);
+// Hands a player to the computer at a strength ("" the usual one) with a seed, or gives him
+// back ("off"); whether a strength is a word the game knows.
+using ComputerHand = std::function<void(int player, const std::string& strength, std::uint64_t seed)>;
+ComputerHand computerSeats();
+bool knowsStrength(const std::string& strength);
+// The game as a replay sees it: its version and rules, its digest, its computer.
+session::Replay::Program replayingProgram(Game& game, const std::string& version);
+// A recording made with the game's --computer option: the start menu names the computer.
+void nameTheComputer(Game& game, const session::Header& header);
 // The last line of a replay that is not a bad file: "replay: agrees over N passes, score A-B"
 // (", cut short" when the recording lacks its end) or "replay: differs at pass N: ...".
 std::string replaySummary(const session::Replay::Verdict& verdict, long long passes, Game& game);

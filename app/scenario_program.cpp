@@ -13,24 +13,6 @@
 namespace {
 
 using platform::headless::printable;
-using Hand = std::function<void(int player, const std::string& strength, std::uint64_t seed)>;
-
-// A script names the strength (normal when it names none) or gives the player back with "off".
-bool knowsStrength(const std::string& strength) {
-    return strength.empty() || strength == "off" || opponent::strengthNamed(strength);
-}
-
-// Seats for the computer, which takes its turns at the platform's pass hook.
-Hand computerSeats() {
-    auto seats = std::make_shared<opponent::Seats>(std::array{Game::keysOf(1), Game::keysOf(2)});
-    return [seats](int player, const std::string& strength, std::uint64_t seed) {
-        if (strength == "off")
-            seats->giveBack(player);
-        else
-            seats->hand(player, strength.empty() ? opponent::Strength::Normal : *opponent::strengthNamed(strength), seed);
-    };
-}
-
 const char* const kUsage = "usage: blixo-scenario [FILE] | --record RECORDING [FILE] | --replay RECORDING\n";
 
 // Opens a script named on the command line; false (and an error line) when it cannot be read.
@@ -54,7 +36,7 @@ int runReplay(Game& game, session::Replay& replay, const std::string& name, std:
     long long passes = 0;
     if (!replay.over()) {
         // The game's --computer option names the computer on the start menu.
-        if (!replay.header().opponent.empty()) game.form4.computerName = "Computer";
+        nameTheComputer(game, replay.header());
         platform::headless::Witness witness;
         platform::Machine machine(replay, witness);
         machine.endAtVirtualTime(virtualTimeLimitMs);
@@ -71,15 +53,6 @@ int runReplay(Game& game, session::Replay& replay, const std::string& name, std:
     out << replaySummary(verdict, passes, game) << "\n";
     out.flush();
     return verdict.kind == Kind::Agrees ? 0 : 1;
-}
-
-session::Replay::Program replayingProgram(Game& game) {
-    return {BLIXO_VERSION, Game::kRules, digestOf(game),
-            [hand = computerSeats()](int player, const std::string& strength, std::uint64_t seed) {
-                if (strength.empty() || !knowsStrength(strength)) return false;
-                hand(player, strength, seed);
-                return true;
-            }};
 }
 
 }  // namespace
@@ -132,7 +105,7 @@ int recordScript(std::istream& script, std::ostream& recording, std::ostream& ou
 int replayRecording(std::istream& recording, const std::string& name, std::ostream& out, std::ostream& err,
                     std::int64_t virtualTimeLimitMs) {
     Game game;
-    session::Replay replay(recording, replayingProgram(game));
+    session::Replay replay(recording, replayingProgram(game, BLIXO_VERSION));
     return runReplay(game, replay, name, out, err, virtualTimeLimitMs);
 }
 
@@ -140,7 +113,7 @@ int runScenario(const std::vector<std::string>& args, std::istream& in, std::ost
     const std::string option = args.empty() ? "" : args[0];
     if (option == "--replay" && args.size() == 2) {
         Game game;
-        session::Replay replay(args[1], replayingProgram(game));
+        session::Replay replay(args[1], replayingProgram(game, BLIXO_VERSION));
         return runReplay(game, replay, args[1], out, err, INT64_MAX / platform::kUnitsPerMs);
     }
     const bool record = option == "--record" && (args.size() == 2 || args.size() == 3);

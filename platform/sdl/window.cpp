@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -144,7 +145,11 @@ void Window::handle(const void* raw) {
         inputs_.push_back({e.type == SDL_KEYDOWN ? Input::Kind::KeyDown : Input::Kind::KeyUp, code, {}});
         break;
     }
-    case SDL_TEXTINPUT: inputs_.push_back({Input::Kind::Text, 0, e.text.text}); break;
+    case SDL_TEXTINPUT:
+        // Typed text is one line of printable characters; an input method's control codes are dropped.
+        if (std::none_of(e.text.text, e.text.text + std::strlen(e.text.text), [](char c) { return c >= 0 && c < ' '; }))
+            inputs_.push_back({Input::Kind::Text, 0, e.text.text});
+        break;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
             TwipPoint at = display_->twipsAt(e.button.x, e.button.y);

@@ -200,3 +200,19 @@ click_next() {  # [place]
   # shellcheck disable=SC2046
   xdotool mousemove $("${1:-canvas_at}" 719 567) click 1
 }
+
+# Both players play for $1 seconds: each holds one of his direction keys at a time, player 1
+# mostly striking to the right, and Space closes any goal pause now and then. $RANDOM (seed it
+# first) chooses the keys, so that a run can be played again alike.
+play_both() {  # seconds
+  local left=(d d d a w s q e z c) right=(Left Left Right Up Down Home Prior End Next Right)
+  local end=$((SECONDS + $1)) turn=0 k1 k2
+  while [ $SECONDS -lt $end ]; do
+    k1=${left[RANDOM % ${#left[@]}]}
+    k2=${right[RANDOM % ${#right[@]}]}
+    xdotool keydown "$k1" keydown "$k2"
+    sleep "0.$((2 + RANDOM % 4))"
+    xdotool keyup "$k1" keyup "$k2"
+    [ $((turn += 1)) -lt 6 ] || { xdotool key space; turn=0; }
+  done
+}

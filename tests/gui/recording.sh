@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# A match played in the real window with --record replays exactly: headlessly (the driver, twice
+# alike) and in the window at its own pace. A game killed while it records leaves a recording
+# that replays as cut short; Escape leaves a replay in the window.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+game=${1:?usage: recording.sh path/to/blixo-blaxo path/to/blixo-scenario}
+driver=${2:?usage: recording.sh path/to/blixo-blaxo path/to/blixo-scenario}
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+start_display
+
+# Level 3, two names, NEXT; the match once it shows.
+to_match() {
+  wait_for_menu "$WORK/menu.png"
+  xdotool mousemove 60 215 click 1
+  xdotool mousemove 250 420 click 1 type "Ann"
+  xdotool mousemove 640 425 click 1 type "Bob"
+  click_next
+  wait_for_match "$WORK/match.png" 15
+}
+
+# The driver's replay of $1: prints its last line; fails unless its status is $2.
+replayed() {  # recording status
+  local status=0
+  "$driver" --replay "$1" >"$WORK/replay.out" 2>"$WORK/replay.err" || status=$?
+  [ "$status" -eq "$2" ] || fail "replay status $status, expected $2: $(tail -n 2 "$WORK/replay.out" "$WORK/replay.err")"
+  tail -n 1 "$WORK/replay.out"
+}
+
+step "a match recorded in the window"
+RANDOM=15
+start_game "$game" --record "$WORK/match.rec"
+to_match
+play_both 20
+xdotool key Escape
+expect_game_ends 5 "Escape"
+
+step "the driver replays it"
+line=$(replayed "$WORK/match.rec" 0)
+echo "$line"
+[[ $line =~ ^replay:\ agrees\ over\ ([0-9]+)\ passes ]] || fail "it says: $line"
+[ "${BASH_REMATCH[1]}" -ge 500 ] || fail "only ${BASH_REMATCH[1]} passes: $line"
+[[ $line != *"cut short"* ]] || fail "a game ended by Escape reads as cut short: $line"
+[ "$(replayed "$WORK/match.rec" 0)" = "$line" ] || fail "a second replay says otherwise"
+
+step "the window replays it at its own pace"
+t0=$SECONDS
+start_game "$game" --replay "$WORK/match.rec"
+wait_for_match "$WORK/replay.png" 15
+expect_game_ends 40 "the end of the replay"
+[ $((SECONDS - t0)) -ge 25 ] || fail "a replay of over 25 s of play took $((SECONDS - t0)) s"
+grep -q "agrees over" "$GAME_ERR" || fail "the window's replay does not say it agreed"
+
+step "Escape leaves a replay"
+: >"$GAME_ERR"
+start_game "$game" --replay "$WORK/match.rec"
+wait_for_match "$WORK/replay.png" 15
+xdotool key Escape
+expect_game_ends 3 "Escape"
+[ "$(wc -l <"$GAME_ERR")" -eq 1 ] || fail "not one line on leaving: $(cat "$GAME_ERR")"
+
+step "a recording game killed in mid-match"
+RANDOM=3
+start_game "$game" --record "$WORK/killed.rec"
+to_match
+play_both 4
+kill -KILL "$GAME_PID"
+reap_game
+line=$(replayed "$WORK/killed.rec" 0)
+echo "$line"
+[[ $line == "replay: agrees over "*", cut short" ]] || fail "it says: $line"
+echo "recording test passed"
