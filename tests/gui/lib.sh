@@ -201,18 +201,19 @@ click_next() {  # [place]
   xdotool mousemove $("${1:-canvas_at}" 719 567) click 1
 }
 
-# Both players play for $1 seconds: each holds one of his direction keys at a time, player 1
-# mostly striking to the right, and Space closes any goal pause now and then. $RANDOM (seed it
-# first) chooses the keys, so that a run can be played again alike.
+# Both players play for $1 seconds: player 1 strikes the puck to the right from his start
+# place and steps back (which scores within seconds), player 2 runs up and down his zone, and
+# Space closes any goal pause. $RANDOM (seed it first) varies how long a key is held, so that a
+# run can be played again alike.
 play_both() {  # seconds
-  local left=(d d d a w s q e z c) right=(Left Left Right Up Down Home Prior End Next Right)
-  local end=$((SECONDS + $1)) turn=0 k1 k2
+  local end=$((SECONDS + $1)) right=(Up Down Up Down Left Right)
   while [ $SECONDS -lt $end ]; do
-    k1=${left[RANDOM % ${#left[@]}]}
-    k2=${right[RANDOM % ${#right[@]}]}
-    xdotool keydown "$k1" keydown "$k2"
-    sleep "0.$((2 + RANDOM % 4))"
-    xdotool keyup "$k1" keyup "$k2"
-    [ $((turn += 1)) -lt 6 ] || { xdotool key space; turn=0; }
+    for k1 in d a; do
+      k2=${right[RANDOM % ${#right[@]}]}
+      xdotool keydown "$k1" keydown "$k2"
+      sleep "0.$((3 + RANDOM % 3))"
+      xdotool keyup "$k1" keyup "$k2"
+    done
+    xdotool key space
   done
 }
