@@ -1,6 +1,5 @@
 #include "app/recording_program.h"
 
-#include <cstdio>
 
 #include <memory>
 
@@ -25,12 +24,10 @@ session::Digest digestOf(Game& game) {
         for (const platform::Form* form : game.forms()) hash.add(*form);
         const HandOver& h = game.handOver;
         for (const platform::Value* v : {&h.gspeed, &h.gname1, &h.gname2, &h.gscore1, &h.gscore2}) hash.add(*v);
-        char hex[17];
-        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash.value()));
         return std::vector<std::pair<std::string, std::string>>{
             {"score", scoreOf(game)},
             {"puck", puck ? platform::formatSingle(puck->Left) + "," + platform::formatSingle(puck->Top) : "none"},
-            {"hash", hex},
+            {"hash", session::hexWord(hash.value(), 16)},
         };
     };
 }

@@ -26,4 +26,11 @@ std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) {
     return ~crc;
 }
 
+std::string hexWord(std::uint64_t value, int digits) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string word(std::size_t(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) word[std::size_t(i)] = kDigits[value & 15];
+    return word;
+}
+
 }  // namespace session

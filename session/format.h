@@ -46,9 +46,11 @@ using Digest = std::function<std::vector<std::pair<std::string, std::string>>()>
 inline constexpr std::string_view kMagic = "# blixo-blaxo recording ";
 inline constexpr int kFormat = 1;
 
-// A digest every so many passes, and a check (and a write to the file) every virtual second.
-inline constexpr long long kPassesPerDigest = 10;
-inline constexpr std::int64_t kTimePerCheck = 1000 * platform::kUnitsPerMs;
+// A digest every half second of play, so that a replay notices a divergence within a second;
+// a check every 0.8 virtual seconds, which with the wait for a park without a digest and the
+// writer's look every 0.1 s still writes the file at least once a second.
+inline constexpr long long kPassesPerDigest = platform::kPassesPerSecond / 2;
+inline constexpr std::int64_t kTimePerCheck = 800 * platform::kUnitsPerMs;
 // A block grows no larger before its check, even when time stands still.
 inline constexpr std::size_t kBlockWritten = 64 * 1024;
 
@@ -59,6 +61,9 @@ inline constexpr std::uintmax_t kLargestFile = 64 * 1024 * 1024;
 // A day at most in one `wait` or one `passes` line.
 inline constexpr std::uint64_t kLongestWaitMs = 24 * 3600 * 1000;
 inline constexpr std::uint64_t kMostPasses = 24 * 3600 * platform::kPassesPerSecond;
+
+// `value` as `digits` lower-case hexadecimal digits, its lowest ones.
+std::string hexWord(std::uint64_t value, int digits);
 
 // The CRC-32 (as zip and PNG have it) of `bytes`, continuing from `crc`.
 std::uint32_t crc32(std::string_view bytes, std::uint32_t crc = 0);

@@ -47,8 +47,13 @@ Recorder::Recorder(platform::InputSource& inner, std::ostream& out, const Header
 
 bool Recorder::next(platform::Outside& outside) {
     proxy_.outside = &outside;
-    if (outside.passes() - digestAt_ >= kPassesPerDigest) writeDigest();
-    if (outside.now() - checkAt_ >= kTimePerCheck || block_.size() >= kBlockWritten) writeCheck();
+    const bool digest = outside.passes() - digestAt_ >= kPassesPerDigest;
+    if (digest) writeDigest();
+    // The file is written at a park without a digest where it can, so that no pass of the game
+    // bears both costs; it waits no longer than a second more.
+    const std::int64_t sinceCheck = outside.now() - checkAt_;
+    if ((sinceCheck >= kTimePerCheck && (!digest || sinceCheck >= 2 * kTimePerCheck)) || block_.size() >= kBlockWritten)
+        writeCheck();
     proxy_.granted = proxy_.refused = false;
     const bool more = inner_.next(proxy_);
     // The refused passes would run as a wait once the program is idle, which no line says.
@@ -73,6 +78,7 @@ void Recorder::finish(bool programEnded) {
     put(programEnded ? "# end program" : "# end inputs");
     endLine();
     writeCheck();
+    out_.drain();
 }
 
 // ---- What the source does ---------------------------------------------------------------
@@ -186,14 +192,12 @@ void Recorder::writeDigest() {
 
 void Recorder::writeCheck() {
     writeMergedPasses();
-    static const char hex[] = "0123456789abcdef";
     const std::uint32_t crc = crc32(block_);
     put("# check ");
-    for (int shift = 28; shift >= 0; shift -= 4) block_.push_back(hex[(crc >> shift) & 15]);
+    put(hexWord(crc, 8));
     endLine();
     // One write of the whole block: a game killed meanwhile leaves whole blocks behind.
-    out_.write(block_.data(), std::streamsize(block_.size()));
-    out_.flush();
+    out_.write(block_);
     block_.clear();
     lineStart_ = 0;
     checkAt_ = proxy_.outside ? proxy_.outside->now() : 0;

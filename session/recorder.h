@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "session/block_writer.h"
 #include "session/format.h"
 
 namespace session {
@@ -60,7 +61,7 @@ private:
     void writeCheck();
 
     platform::InputSource& inner_;
-    std::ostream& out_;
+    BlockWriter out_;
     Digest digest_;
     Proxy proxy_{*this};
     std::string block_;  // written since the last check

@@ -55,8 +55,16 @@ void StateHash::add(const platform::Form& form) {
     add(std::uint64_t(form.loaded()) | std::uint64_t(form.visible()) << 1 | std::uint64_t(place) << 8);
     add(bits(form.left) | bits(form.top) << 32);
     add(bits(form.width) | bits(form.height) << 32);
-    for (const auto& [name, var] : form.vars()) add(var.get());
     const auto& controls = form.controls();
+    // Between two digests the game draws, which leaves the controls out of the cache: their
+    // fields are asked for all at once, so that the waits for memory overlap.
+    for (const auto& c : controls)
+        for (const void* field : {static_cast<const void*>(&c->kind), static_cast<const void*>(&c->X2),
+                                  static_cast<const void*>(&c->Caption), static_cast<const void*>(&c->Text),
+                                  static_cast<const void*>(&c->caret), static_cast<const void*>(&c->Enabled),
+                                  static_cast<const void*>(&c->dueAt)})
+            __builtin_prefetch(field);
+    for (const auto& [name, var] : form.vars()) add(var.get());
     add(controls.size());
     std::uint64_t focus = controls.size();
     for (std::size_t i = 0; i < controls.size(); ++i) {
