@@ -267,10 +267,11 @@ TEST(Recorder, SinglePassesOfALoopShareALineUpToEachDigest) {
     std::istringstream in(file.str());
     for (std::string line; std::getline(in, line);)
         if (line.rfind("# check", 0) != 0) body += line.substr(0, line.rfind(" hash=")) + "\n";
+    // The check lines, left out here, end a line of passes as well: the one 0.8 s in, after pass 24.
     EXPECT_EQ(body,
               "# blixo-blaxo recording 1\n# version 1.0.0\n# rules 1\n# window window\n# opponent hard\n"
-              "clock 09:00:05\nclick Form4.Label3\nwait 3\npasses 9\n# state 10 score=0-0 puck=none\npasses 10\n"
-              "# state 20 score=0-0 puck=none\npasses 6\npress 08\npasses 4\n# state 30 score=0-0 puck=none\n"
+              "clock 09:00:05\nclick Form4.Label3\nwait 3\npasses 14\n# state 15 score=0-0 puck=none\n"
+              "passes 10\npasses 1\npress 08\npasses 4\n# state 30 score=0-0 puck=none\n"
               "# state 30 score=0-0 puck=none\n# end inputs\n");
 
     // What no line can say is refused, before it reaches the program.
