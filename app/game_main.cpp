@@ -1,7 +1,6 @@
 // blixo-blaxo: the game in its full-screen window; it can record what is played, or replay it.
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <random>
 

@@ -1,6 +1,6 @@
 #include "app/recording_program.h"
 
-
+#include <array>
 #include <memory>
 
 #include "opponent/opponent.h"

@@ -1,6 +1,6 @@
 #pragma once
 // What recordings know of the game, for the game and the scenario driver alike: the digest of
-// its state and the summary a replay ends with.
+// its state, the summary a replay ends with, and the computer's seats a replay hands players to.
 #include <cstdint>
 #include <functional>
 #include <string>
