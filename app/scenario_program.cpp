@@ -50,7 +50,7 @@ int runReplay(Game& game, session::Replay& replay, const std::string& name, std:
         err << "blixo-scenario: " << printable(name, 200) << ": " << printable(verdict.what, 200) << "\n";
         return 2;
     }
-    out << replaySummary(verdict, passes, game) << "\n";
+    out << printable(replaySummary(verdict, passes, game)) << "\n";  // (a damaged tail may cite anything)
     out.flush();
     return verdict.kind == Kind::Agrees ? 0 : 1;
 }
