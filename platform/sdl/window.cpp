@@ -233,14 +233,8 @@ void Window::waitUntil(std::int64_t moment, bool untilInput) {
 
 bool Window::next(Outside& outside) {
     const std::int64_t now = outside.now();
-    if (!started_) {
-        started_ = true;
-        outside.setTimeOfDay(timeOfDay());
-        origin_ = realNow() - now;
-    }
-    // After a stall (a slow machine, a window dragged) the schedule restarts rather than
-    // catching up: the game goes on at its pace.
-    if (virtualNow() - now > kPassPeriod) origin_ = realNow() - now;
+    if (!started_) outside.setTimeOfDay(timeOfDay());
+    keepPace(now);
     auto handOver = [&] {
         for (Input& input : inputs_) outside.send(std::move(input));
         inputs_.clear();
@@ -279,12 +273,15 @@ Pacer& Window::showReplay() {
     return *this;
 }
 
+// Real time follows virtual time from the first moment on. After a stall (a slow machine, a
+// window dragged) the schedule restarts rather than catching up: the game goes on at its pace.
+void Window::keepPace(std::int64_t moment) {
+    if (!started_ || virtualNow() - moment > kPassPeriod) origin_ = realNow() - moment;
+    started_ = true;
+}
+
 void Window::reach(std::int64_t moment) {
-    if (!started_) {
-        started_ = true;
-        origin_ = realNow() - moment;
-    }
-    if (virtualNow() - moment > kPassPeriod) origin_ = realNow() - moment;
+    keepPace(moment);
     waitUntil(moment, false);
     if (left_) endProgram();
 }

@@ -62,6 +62,7 @@ private:
     // `untilInput`, until an input arrives.
     void waitUntil(std::int64_t moment, bool untilInput);
     std::int64_t virtualNow() const;
+    void keepPace(std::int64_t moment);
     void showHelp();
     void logPass();
 
