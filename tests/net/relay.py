@@ -28,11 +28,11 @@ class Link:
     """One way of one guest: its own random draws, so that the fate of its n-th datagram
     depends only on the seed, whatever the other ways do meanwhile."""
 
-    def __init__(self, relay, name, send):
+    def __init__(self, relay, way, guest, send):
         self.relay = relay
-        self.rng = random.Random(f"{relay.args.seed}/{name}")
+        self.rng = random.Random(f"{relay.args.seed}/{way}/{guest}")
         self.send = send
-        self.counts = relay.counts[name.split("/")[0]]
+        self.counts = relay.counts[way]
 
     def carry(self, data):
         args = self.relay.args
@@ -76,8 +76,8 @@ class Guest:
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.setblocking(False)
         self.sock.connect(relay.host)
-        self.to_host = Link(relay, f"to host/{number}", self.sock.send)
-        self.to_guest = Link(relay, f"to guests/{number}",
+        self.to_host = Link(relay, "to host", number, self.sock.send)
+        self.to_guest = Link(relay, "to guests", number,
                              lambda data: relay.sock.sendto(data, address))
         self.garbage = random.Random(f"{relay.args.seed}/garbage/{number}")
         self.garbage_left = relay.args.garbage_to_host
