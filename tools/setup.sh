@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libfontconfig-dev libasound2-dev fontconfig
+  libenet-dev
 )
 # The fonts: one list, shared with the .deb's dependencies.
 mapfile -t fonts < <(grep -o '^[a-z0-9][a-z0-9.+-]*' "$(dirname "$0")/../dist/font-packages.txt")
