@@ -1,6 +1,7 @@
 #pragma once
 // The words inputs are written in, by scenario scripts and recordings alike: keys by name,
 // whole numbers and times of day.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,5 +25,9 @@ std::optional<std::uint64_t> wholeWord(std::string_view word);
 // HH:MM:SS as seconds after midnight, and back (seconds within a day).
 std::optional<std::int64_t> timeOfDay(std::string_view word);
 std::string timeOfDayWord(std::int64_t seconds);
+
+// The length of the UTF-8 character at the start of `s` that a terminal shows as a character,
+// or 0: a byte that is not UTF-8, a control character (C0, DEL or C1), or a broken sequence.
+std::size_t shownCharacter(std::string_view s);
 
 }  // namespace platform

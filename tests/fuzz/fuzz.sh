@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Fuzzes the scenario driver's script reader and the replay of recordings, sharing
-# FUZZ_SECONDS (default 60) between them, after replaying every input that once failed. The
-# driver's seeds are the game's own scenarios; the replay's are recordings of them, whole and
-# cut short. An input that fails is kept in regressions/ (the replay's in replay_regressions/)
-# and shown here, so that every later run replays it.
+# Fuzzes the scenario driver's script reader, the replay of recordings and the network game's
+# decoder, sharing FUZZ_SECONDS (default 60) between them, after replaying every input that
+# once failed. The driver's seeds are the game's own scenarios; the replay's are recordings of
+# them, whole and cut short; the decoder's one message of every kind. An input that fails is
+# kept in regressions/ (the others' in replay_regressions/ and wire_regressions/) and shown
+# here, so that every later run replays it.
 set -euo pipefail
-usage="usage: fuzz.sh path/to/driver_fuzz path/to/replay_fuzz path/to/blixo-scenario"
+usage="usage: fuzz.sh path/to/driver_fuzz path/to/replay_fuzz path/to/wire_fuzz path/to/wire_seeds path/to/blixo-scenario"
 driver_fuzz=${1:?$usage}
 replay_fuzz=${2:?$usage}
-scenario=${3:?$usage}
+wire_fuzz=${3:?$usage}
+wire_seeds=${4:?$usage}
+scenario=${5:?$usage}
 here=$(cd "$(dirname "$0")" && pwd)
 seconds=${FUZZ_SECONDS:-60}
 work=$(mktemp -d)
@@ -54,6 +57,12 @@ for scn in "$here"/../scenarios/*.scn "$work/computers.scn"; do
   head -c $(($(wc -c <"$rec") * 6 / 10)) "$rec" >"${rec%.rec}-cut.rec"
 done
 
-replay_seconds=$((seconds / 2))
-fuzz driver "$driver_fuzz" $((seconds - replay_seconds)) "$here/regressions" "$here/driver.dict" 8192 "$here/../scenarios"
+mkdir "$work/messages"
+"$wire_seeds" "$work/messages"
+
+replay_seconds=$((seconds / 3))
+wire_seconds=$((seconds / 3))
+fuzz driver "$driver_fuzz" $((seconds - replay_seconds - wire_seconds)) "$here/regressions" "$here/driver.dict" 8192 \
+  "$here/../scenarios"
 fuzz replay "$replay_fuzz" "$replay_seconds" "$here/replay_regressions" "$here/replay.dict" 16384 "$work/recordings"
+fuzz wire "$wire_fuzz" "$wire_seconds" "$here/wire_regressions" "$here/wire.dict" 1024 "$work/messages"
