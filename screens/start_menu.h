@@ -22,13 +22,14 @@ public:
     // Player 2's name when the computer plays him: shown in his name box, which is locked.
     std::string computerName;
 
+    void help();  // HELP: opens the help text
+
 private:
     void design() override;
     void onLoad() override;
     void onUnload() override { bounce = false; }
     void chooseLevel(int level);
     void next();
-    void help();
     Game& game_;
 };
 

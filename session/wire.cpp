@@ -13,7 +13,7 @@ namespace {
 using Kind = platform::Input::Kind;
 using Fault = std::optional<DropReason>;  // nothing when a field is as it may be
 
-enum Type : std::uint8_t { kHello = 1, kWelcome, kRefuse, kTick, kDigest, kBye };
+enum Type : std::uint8_t { kHello = 1, kWelcome, kRefuse, kTick, kDigest, kBye, kClock };
 // The kinds of input in the order of their bytes on the wire.
 constexpr std::array<Kind, 5> kKinds{Kind::KeyDown, Kind::KeyUp, Kind::Text, Kind::Click, Kind::Close};
 
@@ -174,6 +174,13 @@ Message readMessage(Reader& in) {
             return digest;
         }
         case kBye: return Bye{};
+        case kClock: {
+            Clock clock;
+            clock.tick = in.u32();
+            clock.timeOfDay = in.u32();
+            if (clock.timeOfDay >= kSecondsPerDay) in.check(DropReason::OutOfRange);
+            return clock;
+        }
         default: in.check(DropReason::UnknownType); return Bye{};
     }
 }
@@ -251,6 +258,13 @@ void write(Writer& out, const Digest& digest) {
 }
 
 void write(Writer& out, const Bye&) { out.u8(kBye); }
+
+void write(Writer& out, const Clock& clock) {
+    out.u8(kClock);
+    out.u32(clock.tick);
+    out.require(clock.timeOfDay < kSecondsPerDay ? std::nullopt : Fault(DropReason::OutOfRange));
+    out.u32(clock.timeOfDay);
+}
 
 }  // namespace
 

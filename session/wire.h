@@ -12,6 +12,7 @@
 //     Tick     4 tick:u32 delay:u8 count:u8 { kind:u8 key:u8 [text:str] }*count
 //     Digest   5 tick:u32 hash:u64
 //     Bye      6
+//     Clock    7 tick:u32 timeOfDay:u32
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -82,7 +83,14 @@ struct Bye {
     bool operator==(const Bye&) const = default;
 };
 
-using Message = std::variant<Hello, Welcome, Refuse, Tick, Digest, Bye>;
+// The host sets the time of day anew from a tick on (its player set the clock).
+struct Clock {
+    std::uint32_t tick = 0;
+    std::uint32_t timeOfDay = 0;  // seconds after midnight
+    bool operator==(const Clock&) const = default;
+};
+
+using Message = std::variant<Hello, Welcome, Refuse, Tick, Digest, Bye, Clock>;
 
 // Why a datagram was dropped.
 enum class DropReason {

@@ -40,6 +40,8 @@ inline std::vector<WireSample> wireSamples() {
         {"digest", Digest{30, 0x0123456789ABCDEFu}},
         {"digest_largest", Digest{0xFFFFFFFFu, 0xFFFFFFFFFFFFFFFFu}},
         {"bye", Bye{}},
+        {"clock", Clock{90, 17 * 3600}},
+        {"clock_bounds", Clock{0xFFFFFFFFu, kSecondsPerDay - 1}},
     };
 }
 

@@ -145,6 +145,9 @@ void ScriptRunner::execute(const std::vector<std::string>& w) {
     const Command* command = std::find_if(std::begin(kCommands), std::end(kCommands),
                                           [&](const Command& c) { return c.word == word; });
     if (command == std::end(kCommands)) throw ScriptError{"unknown command " + word};
+    if (side_ != Side::Alone && (word == "set" || word == "substep" || word == "pass" || word == "computer"))
+        throw ScriptError{word + " would change one side's copy of a network game"};
+    if (side_ == Side::Guest && word == "clock") throw ScriptError{"the time of day is the host's"};
     const std::size_t count = w.size() - 1;
     if (count < command->least && command->needs) throw ScriptError{word + " needs " + command->needs};
     if (count < command->least || count > command->most) throw ScriptError{"wrong number of words for " + word};

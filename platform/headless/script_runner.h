@@ -35,6 +35,11 @@ public:
     // Ends the run as the end of the script does once virtual time would pass this many
     // milliseconds: bounds the work of a run whose script comes from a fuzzer.
     void endAtVirtualTime(std::int64_t ms) { machine_.endAtVirtualTime(ms); }
+    // The script plays one side of a network game: its lines may not change this side's copy
+    // of the game alone (set, substep, pass, computer), and a guest's may not set the clock,
+    // which is the host's.
+    enum class Side { Alone, Host, Guest };
+    void playSide(Side side) { side_ = side; }
     // Loops in progress (give-ways on the stack) while the program waits for the next line.
     int loopsInProgress() const { return machine_.loopsInProgress(); }
     std::int64_t now() { return machine_.now(); }
@@ -82,6 +87,7 @@ private:
     int lineNo_ = 0;
     bool failed_ = false;
     bool programEnded_ = false;
+    Side side_ = Side::Alone;
 };
 
 }  // namespace platform::headless

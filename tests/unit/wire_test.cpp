@@ -86,6 +86,7 @@ TEST(Wire, MalformedDatagramsAreDroppedWithTheirReason) {
         {"reason with a new line", bytes({3}) + text("no\nway"), DropReason::BadText},
         {"time of day past midnight", bytes({2, 0, 1, 0, 0, 0, 0x80, 0x51, 1, 0, 2}), DropReason::OutOfRange},
         {"no input delay", bytes({2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}), DropReason::OutOfRange},
+        {"clock past midnight", bytes({7, 0, 0, 0, 0, 0x80, 0x51, 1, 0}), DropReason::OutOfRange},
         {"input delay too long", bytes({2, 0, 1, 0, 0, 0, 0, 0, 0, 0, kMostInputDelay + 1}), DropReason::OutOfRange},
         {"tick without delay", tickOf(0, {}, 0), DropReason::OutOfRange},
         {"17 inputs", tickOf(kMostInputsPerTick + 1, {}), DropReason::TooMany},

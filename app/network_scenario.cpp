@@ -1,0 +1,118 @@
+#include "app/network_scenario.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include "app/network_seats.h"
+#include "app/scenario_program.h"
+#include "platform/headless/script_words.h"
+#include "platform/net/enet_link.h"
+#include "session/handshake.h"
+#include "session/lockstep.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using platform::headless::printable;
+
+// The host waits this long for a guest, and a guest this long to reach the host.
+constexpr auto kHostWaits = std::chrono::seconds(30);
+constexpr auto kGuestTries = std::chrono::seconds(10);
+// A headless game's time of day, as the driver's machine starts with it.
+constexpr std::uint32_t kNoon = 12 * 3600;
+
+std::optional<int> portOf(const std::string& word) {
+    if (word.empty() || word.size() > 5 || word.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const int port = std::stoi(word);
+    if (port < 1 || port > 65535) return std::nullopt;
+    return port;
+}
+
+session::KeepWaiting until(Clock::time_point end) {
+    return [end] { return Clock::now() < end; };
+}
+
+// Plays the script against the other machine; returns the exit status.
+int play(platform::net::EnetLink& link, int seat, const session::wire::Welcome& welcome, std::istream& script,
+         std::ostream& out, std::ostream& err) {
+    Game game;
+    platform::headless::ScriptRunner runner(scriptProgram(game), script, out, err);
+    runner.playSide(seat == session::kHostSeat ? platform::headless::ScriptRunner::Side::Host
+                                               : platform::headless::ScriptRunner::Side::Guest);
+    SeatRules rules(game, seat);
+    session::Lockstep lockstep(link, runner.script(),
+                               {seat, welcome.timeOfDay, welcome.inputDelay, std::ref(rules),
+                                [&game] { return digestWord(game); }, false});
+    runner.askThrough(lockstep);
+    int status = runner.run();
+    lockstep.leave();
+    switch (lockstep.end()) {
+    case session::Lockstep::End::OtherLeft: out << "left\n"; break;
+    case session::Lockstep::End::Lost: out << "lost\n"; break;
+    case session::Lockstep::End::Differs:
+        err << "blixo-scenario: " << printable(lockstep.endMessage(), 200) << "\n";
+        status = 1;
+        break;
+    default: break;
+    }
+    out.flush();
+    return status;
+}
+
+}  // namespace
+
+bool isNetworkScenario(const std::vector<std::string>& args) {
+    return !args.empty() && (args[0].starts_with("--host=") || args[0].starts_with("--join="));
+}
+
+int runNetworkScenario(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    const bool hosting = args[0].starts_with("--host=");
+    const std::string where = args[0].substr(7);
+    const std::size_t colon = where.rfind(':');
+    const std::string hostName = hosting ? "" : where.substr(0, colon == std::string::npos ? 0 : colon);
+    const std::optional<int> port = portOf(hosting || colon == std::string::npos ? (hosting ? where : "") : where.substr(colon + 1));
+    if (args.size() > 2 || !port || (!hosting && hostName.empty())) {
+        err << "usage: blixo-scenario --host=PORT [FILE] | --join=HOST:PORT [FILE] (PORT 1 to 65535)\n";
+        return 2;
+    }
+    std::ifstream file;
+    if (args.size() == 2) {
+        file.open(args[1]);
+        if (!file) {
+            err << "blixo-scenario: cannot read " << printable(args[1]) << "\n";
+            return 2;
+        }
+    }
+    std::istream& script = args.size() == 2 ? file : in;
+    const session::Identity ours{BLIXO_VERSION, Game::kRules};
+    try {
+        if (hosting) {
+            auto link = platform::net::EnetLink::host(*port);
+            link->refuseOthersWith(session::wire::encode(session::matchInProgress()));
+            const auto welcome = session::welcomeGuest(*link, ours, kNoon, until(Clock::now() + kHostWaits),
+                                                       [&err](const std::string& why) {
+                                                           err << "blixo-scenario: a guest was refused: " << printable(why, 200) << "\n";
+                                                       });
+            if (!welcome) {
+                err << "blixo-scenario: no one joined\n";
+                return 2;
+            }
+            return play(*link, session::kHostSeat, *welcome, script, out, err);
+        }
+        auto link = platform::net::EnetLink::join(hostName, *port);
+        const auto answer = session::joinHost(*link, ours, until(Clock::now() + kGuestTries));
+        if (const auto* refuse = std::get_if<session::wire::Refuse>(&answer)) {
+            err << "blixo-scenario: the host refused: " << printable(refuse->reason, 200) << "\n";
+            return 2;
+        }
+        if (const auto* welcome = std::get_if<session::wire::Welcome>(&answer))
+            return play(*link, session::kGuestSeat, *welcome, script, out, err);
+        err << "blixo-scenario: cannot reach the host " << printable(where) << "\n";
+        return 2;
+    } catch (const platform::net::NetError& e) {
+        err << "blixo-scenario: " << printable(e.what(), 200) << "\n";
+        return 2;
+    }
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The driver's side of a network game: blixo-scenario --host=PORT [SCRIPT] and
+// --join=HOST:PORT [SCRIPT] run one side headlessly, the script playing that side's player.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// Whether the driver's command line asks for a network game.
+bool isNetworkScenario(const std::vector<std::string>& args);
+// Runs it; returns the exit status.
+int runNetworkScenario(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);

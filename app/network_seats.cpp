@@ -1,0 +1,83 @@
+#include "app/network_seats.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/recording_program.h"
+#include "platform/screens.h"
+
+namespace {
+
+using platform::Input;
+
+// A seat's text boxes on the start menu: his name, then his age.
+std::array<std::string, 2> boxesOf(int seat) {
+    if (seat == 1) return {"Form4.Text1", "Form4.Text2"};
+    return {"Form4.Text3", "Form4.Text4"};
+}
+
+std::string focusName() {
+    const platform::Control* c = platform::Screens::get().focus();
+    return c && c->form ? c->form->name() + "." + c->name : "";
+}
+
+bool typing() {
+    const platform::Control* c = platform::Screens::get().focus();
+    return c && c->kind == platform::Kind::TextBox;
+}
+
+// A direction key of either group becomes the same direction in the seat's own group.
+Input ownKey(int seat, Input input) {
+    const auto own = Game::keysOf(seat).directions, other = Game::keysOf(3 - seat).directions;
+    if (auto at = std::find(other.begin(), other.end(), input.key); at != other.end())
+        input.key = own[std::size_t(at - other.begin())];
+    return input;
+}
+
+}  // namespace
+
+std::vector<Input> SeatRules::operator()(int seat, const Input& input) {
+    const std::array<std::string, 2> own = boxesOf(seat), others = boxesOf(3 - seat);
+    int& box = box_[std::size_t(seat - 1)];
+    // Typing and editing keys go into the seat's box in use, which takes the caret first.
+    const auto intoBox = [&](const Input& in) {
+        std::vector<Input> given;
+        if (focusName() != own[std::size_t(box)]) given.push_back({Input::Kind::Click, 0, own[std::size_t(box)]});
+        given.push_back(in);
+        return given;
+    };
+    switch (input.kind) {
+    case Input::Kind::Click:
+        if (auto at = std::find(own.begin(), own.end(), input.text); at != own.end()) {
+            box = int(at - own.begin());
+            return {input};
+        }
+        if (std::find(others.begin(), others.end(), input.text) != others.end()) return {};
+        if (input.text == "Form4.Image3") {
+            if (seat == here_ && game_.form4.loaded()) game_.form4.help();
+            return {};
+        }
+        return seat == 1 ? std::vector<Input>{input} : std::vector<Input>{};
+    case Input::Kind::Text: return typing() ? intoBox(input) : std::vector<Input>{};
+    case Input::Kind::KeyDown:
+        if (typing() && input.key == platform::vk::Tab) {
+            box = 1 - box;  // Tab goes between the seat's own boxes
+            return {{Input::Kind::Click, 0, own[std::size_t(box)]}};
+        }
+        return typing() ? intoBox(input) : std::vector<Input>{ownKey(seat, input)};
+    case Input::Kind::KeyUp: return {ownKey(seat, input)};
+    case Input::Kind::Close: return {};
+    }
+    return {};
+}
+
+std::uint64_t digestWord(Game& game) {
+    // FNV-1a over the digest's names and values.
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (const auto& [name, value] : digestOf(game)())
+        for (const std::string* s : {&name, &value}) {
+            for (unsigned char c : *s) h = (h ^ c) * 0x100000001b3u;
+            h = (h ^ 0xff) * 0x100000001b3u;
+        }
+    return h;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// How the players at two machines reach the one game of a network match. Each steers his own
+// mallet with either group of keys (and his gamepads), types only into his own name and age
+// boxes, and closes the goal pause with Space. The host's player chooses the level, starts
+// the match and answers the results screen; HELP opens the help on the machine it was asked at.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/machine.h"
+#include "screens/game.h"
+
+class SeatRules {
+public:
+    // `here`: the seat of the player at this machine (1 the host, 2 the guest).
+    SeatRules(Game& game, int here) : game_(game), here_(here) {}
+    // What the game receives from one seat's input, at the moment it is due on both machines.
+    std::vector<platform::Input> operator()(int seat, const platform::Input& input);
+
+private:
+    Game& game_;
+    int here_;
+    std::array<int, 2> box_{};  // each seat's box in use: 0 his name, 1 his age
+};
+
+// The game's digest as one number, for the two machines to compare.
+std::uint64_t digestWord(Game& game);

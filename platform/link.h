@@ -1,0 +1,38 @@
+#pragma once
+// The other machine of a network game, as the game meets it: whole datagrams, delivered
+// reliably and in order while the connection holds, and the measured round trip. The
+// network backend provides it; the game's lockstep only speaks to this.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+class Link {
+public:
+    virtual ~Link() = default;
+
+    // Waits up to `ms` for the other machine to be connected; true once it is.
+    virtual bool connected(int ms) = 0;
+    virtual void send(std::span<const std::uint8_t> bytes) = 0;
+
+    // What arrived while waiting up to `ms`: a datagram, the other machine gone, or nothing.
+    struct Arrival {
+        enum class Kind { Nothing, Datagram, Gone } kind = Kind::Nothing;
+        std::vector<std::uint8_t> bytes;
+    };
+    virtual Arrival receive(int ms) = 0;
+
+    // The round trip to the other machine and how much it varies, as last measured.
+    virtual int roundTripMs() const = 0;
+    virtual int roundTripVarianceMs() const = 0;
+    // Bytes sent and received, with the network library's own headers.
+    virtual std::uint64_t bytesSent() const = 0;
+    virtual std::uint64_t bytesReceived() const = 0;
+
+    // Lets the other machine go (after what was sent has left, for a moment at most); a host
+    // then waits for another guest.
+    virtual void letGo() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,295 @@
+#include "session/lockstep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/input_words.h"
+#include "platform/screens.h"
+
+namespace session {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using platform::Input;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+// After this long with nothing from the other machine, the connection is lost.
+constexpr auto kLostAfter = std::chrono::seconds(5);
+constexpr double kTickMs = 1000.0 / platform::kPassesPerSecond;
+// The input delay drops by a tick at most this often, so that a moment's good luck on the
+// network does not make the next tick wait.
+constexpr std::uint32_t kTicksBeforeLowerDelay = 10;
+// The other machine runs no further ahead than both input delays: anything later is foreign.
+constexpr std::uint32_t kFurthestAhead = 2 * wire::kMostInputDelay + kTicksPerDigest;
+
+// An idle tick: 33, 33 or 34 ms, so that three of them are three passes and every wait is in
+// whole milliseconds.
+std::int64_t idleTick(std::uint32_t tick) { return (tick % 3 == 2 ? 34 : 33) * platform::kUnitsPerMs; }
+
+bool leaves(const Input& input) {
+    return input.kind == Input::Kind::Close || (input.kind == Input::Kind::KeyDown && input.key == platform::vk::Escape);
+}
+
+}  // namespace
+
+Lockstep::Lockstep(platform::Link& link, platform::InputSource& local, Setup setup)
+    : link_(link), local_(local), setup_(std::move(setup)), delay_(setup_.inputDelay), lastHeard_(Clock::now()) {}
+
+bool Lockstep::next(platform::Outside& shared) {
+    shared_ = &shared;
+    if (!started_) {
+        started_ = true;
+        shared.setTimeOfDay(setup_.timeOfDay);
+        lastHeard_ = Clock::now();
+    }
+    if (end_ != End::Playing) return false;
+    const bool asked = ticksAsked_ > 0 || momentAsked_ > shared.now();
+    if (!asked && !local_.next(*this)) leaving_ = true;
+    if (leaving_) {
+        stop(End::LeftHere);
+        leave();
+        return false;
+    }
+    if (ticksAsked_ > 0 || momentAsked_ > shared.now()) {
+        if (!runTick()) return false;
+        if (ticksAsked_ > 0) --ticksAsked_;
+    }
+    return end_ == End::Playing;
+}
+
+// ---- What the local source does --------------------------------------------------------------
+
+void Lockstep::setTimeOfDay(std::int64_t seconds) {
+    // The host's time of day is the game's; a guest's own clock is not asked.
+    if (setup_.seat == kHostSeat) clockAsked_ = ((seconds % wire::kSecondsPerDay) + wire::kSecondsPerDay) % wire::kSecondsPerDay;
+}
+
+void Lockstep::send(Input input) {
+    if (leaves(input)) {
+        leaving_ = true;
+        return;
+    }
+    if (input.kind != Input::Kind::Text) {
+        if (input.key >= 0 && input.key <= int(platform::kMaxKeyCode) && input.text.size() <= wire::kLongestInputText)
+            pending_.push_back(std::move(input));
+        return;
+    }
+    // Typed text goes in pieces a message can hold, of shown characters only.
+    std::string piece;
+    for (std::size_t i = 0; i < input.text.size();) {
+        const std::size_t n = platform::shownCharacter(std::string_view(input.text).substr(i));
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        if (piece.size() + n > wire::kLongestInputText) pending_.push_back({Input::Kind::Text, 0, std::exchange(piece, {})});
+        piece.append(input.text, i, n);
+        i += n;
+    }
+    if (!piece.empty()) pending_.push_back({Input::Kind::Text, 0, std::move(piece)});
+}
+
+void Lockstep::runUntil(std::int64_t moment) { momentAsked_ = moment; }
+
+bool Lockstep::runPasses(int count) {
+    ticksAsked_ = std::max(count, 0);
+    return true;
+}
+
+// ---- Ticks -----------------------------------------------------------------------------------
+
+bool Lockstep::runTick() {
+    digestIfDue();
+    if (end_ != End::Playing) return false;
+    adaptDelay();
+    sendAhead();
+    if (!waitForTheirs()) return false;
+    platform::Outside& shared = *shared_;
+    if (auto clock = clocks_.find(tick_); clock != clocks_.end()) {
+        shared.setTimeOfDay(clock->second);
+        clocks_.erase(clock);
+    }
+    // The host's inputs first, then the guest's: the same order on both machines.
+    for (int seat : {kHostSeat, kGuestSeat}) {
+        auto& all = seat == setup_.seat ? ours_ : theirs_;
+        for (const Input& input : all[tick_])
+            for (Input& given : setup_.seatInputs(seat, input)) shared.send(std::move(given));
+        all.erase(tick_);
+    }
+    if (shared.inLoop()) shared.runPasses(1);
+    else shared.runUntil(shared.now() + idleTick(tick_));
+    ++tick_;
+    ++figures_.ticks;
+    return true;
+}
+
+// Our inputs so far go out for the tick the input delay ahead; a grown delay sends empty
+// ticks to fill the gap, a shrunk one holds the inputs until the schedule catches up.
+void Lockstep::sendAhead() {
+    while (sentUpTo_ <= tick_ + std::uint32_t(delay_)) {
+        if (clockAsked_ >= 0) {
+            clocks_[sentUpTo_] = std::uint32_t(clockAsked_);
+            transmit(wire::Clock{sentUpTo_, std::uint32_t(clockAsked_)});
+            clockAsked_ = -1;
+        }
+        const auto count = std::min(pending_.size(), wire::kMostInputsPerTick);
+        wire::Tick tick{sentUpTo_, delay_, {pending_.begin(), pending_.begin() + std::ptrdiff_t(count)}};
+        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(count));
+        transmit(tick);
+        ours_[sentUpTo_] = std::move(tick.inputs);
+        ++sentUpTo_;
+    }
+}
+
+bool Lockstep::waitForTheirs() {
+    const auto start = Clock::now();
+    bool waited = false;
+    for (;;) {
+        for (platform::Link::Arrival a = link_.receive(0); a.kind != platform::Link::Arrival::Kind::Nothing;
+             a = link_.receive(0))
+            take(a);
+        if (end_ != End::Playing) return false;
+        if (theirNext_ > tick_) break;
+        waited = true;
+        const auto now = Clock::now();
+        if (now - lastHeard_ > kLostAfter) {
+            stop(End::Lost);
+            return false;
+        }
+        if (waiting_.meanwhile) {
+            if (waiting_.meanwhile(duration_cast<milliseconds>(now - start))) {
+                leaving_ = true;
+                stop(End::LeftHere);
+                leave();
+                return false;
+            }
+            take(link_.receive(1));
+        } else {
+            take(link_.receive(20));
+        }
+    }
+    if (waited) {
+        ++figures_.waitedTicks;
+        figures_.waited += duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        if (waiting_.over) waiting_.over();
+    }
+    return true;
+}
+
+// ---- What arrives ----------------------------------------------------------------------------
+
+void Lockstep::take(const platform::Link::Arrival& arrival) {
+    using Kind = platform::Link::Arrival::Kind;
+    if (arrival.kind == Kind::Gone) stop(End::Lost);
+    if (arrival.kind != Kind::Datagram) return;
+    lastHeard_ = Clock::now();
+    wire::DropReason why{};
+    if (std::optional<wire::Message> message = wire::decode(arrival.bytes, &why)) {
+        handle(*message);
+    } else {
+        drops_.count(why);
+        ++figures_.dropped;
+    }
+}
+
+void Lockstep::handle(const wire::Message& message) {
+    const auto inTurn = [this](std::uint32_t tick) { return tick >= tick_ && tick <= tick_ + kFurthestAhead; };
+    if (const auto* tick = std::get_if<wire::Tick>(&message); tick && tick->tick == theirNext_ && inTurn(tick->tick)) {
+        theirs_[tick->tick] = tick->inputs;
+        ++theirNext_;
+    } else if (const auto* clock = std::get_if<wire::Clock>(&message);
+               clock && setup_.seat == kGuestSeat && clock->tick == theirNext_ && inTurn(clock->tick)) {
+        clocks_[clock->tick] = clock->timeOfDay;
+    } else if (const auto* digest = std::get_if<wire::Digest>(&message);
+               digest && digest->tick % kTicksPerDigest == 0 && digest->tick > 0 &&
+               (ourDigests_.count(digest->tick) || inTurn(digest->tick)) && !theirDigests_.count(digest->tick)) {
+        theirDigests_[digest->tick] = digest->hash;
+        compareDigests();
+    } else if (std::holds_alternative<wire::Bye>(message)) {
+        stop(End::OtherLeft);
+    } else if (const auto* refuse = std::get_if<wire::Refuse>(&message)) {
+        // The other machine stopped the match, and says why.
+        stop(End::Differs, refuse->reason);
+    } else {
+        ++figures_.dropped;  // out of turn: replayed, or from another match
+    }
+}
+
+void Lockstep::digestIfDue() {
+    if (tick_ == 0 || tick_ % kTicksPerDigest != 0 || ourDigests_.count(tick_)) return;
+    const std::uint64_t hash = setup_.digest();
+    ourDigests_[tick_] = hash;
+    transmit(wire::Digest{tick_, hash});
+    compareDigests();
+    // A digest the other machine never answers is not kept for ever.
+    while (ourDigests_.size() > kFurthestAhead) ourDigests_.erase(ourDigests_.begin());
+}
+
+void Lockstep::compareDigests() {
+    for (auto theirs = theirDigests_.begin(); theirs != theirDigests_.end();) {
+        auto ours = ourDigests_.find(theirs->first);
+        if (ours == ourDigests_.end()) {
+            ++theirs;
+            continue;
+        }
+        if (ours->second != theirs->second && end_ == End::Playing) {
+            const std::string why = "the games on the two machines differ from tick " + std::to_string(ours->first);
+            transmit(wire::Refuse{why});
+            stop(End::Differs, why);
+        }
+        ourDigests_.erase(ours);
+        theirs = theirDigests_.erase(theirs);
+    }
+}
+
+// The inputs must reach the other machine before their tick is due there: half the round
+// trip, its variation and a little more, in whole ticks.
+void Lockstep::adaptDelay() {
+    const double needMs = link_.roundTripMs() / 2.0 + link_.roundTripVarianceMs() + 4;
+    const int need = std::clamp(int(std::ceil(needMs / kTickMs)), wire::kLeastInputDelay, wire::kMostInputDelay);
+    if (need > delay_) {
+        ++delay_;
+        delayChanged_ = tick_;
+    } else if (need == delay_) {
+        delayChanged_ = tick_;
+    } else if (tick_ - delayChanged_ >= kTicksBeforeLowerDelay) {
+        --delay_;
+        delayChanged_ = tick_;
+    }
+    figures_.inputDelay = delay_;
+    figures_.mostInputDelay = std::max(figures_.mostInputDelay, delay_);
+}
+
+// ---- Ending ----------------------------------------------------------------------------------
+
+void Lockstep::stop(End why, std::string detail) {
+    if (end_ != End::Playing) return;
+    end_ = why;
+    detail_ = std::move(detail);
+}
+
+void Lockstep::leave() {
+    if (gone_) return;
+    gone_ = true;
+    if (end_ == End::Playing || end_ == End::LeftHere) transmit(wire::Bye{});
+    link_.letGo();
+}
+
+std::string Lockstep::endMessage() const {
+    switch (end_) {
+    case End::OtherLeft: return "the other player left";
+    case End::Lost: return "the connection to the other player was lost";
+    case End::Differs: return "the match stopped: " + detail_;
+    default: return "";
+    }
+}
+
+void Lockstep::transmit(const wire::Message& message) {
+    const std::vector<std::uint8_t> bytes = wire::encode(message);
+    link_.send(bytes);
+}
+
+}  // namespace session
