@@ -1,14 +1,21 @@
-// blixo-blaxo: the game in its full-screen window; it can record what is played, or replay it.
+// blixo-blaxo: the game in its full-screen window; it can record what is played, replay it, or
+// play one match on two machines over the network.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
 
 #include "app/command_line.h"
+#include "app/network_seats.h"
 #include "app/recording_program.h"
 #include "platform/machine.h"
+#include "platform/net/enet_link.h"
 #include "platform/sdl/window.h"
 #include "screens/game.h"
+#include "session/handshake.h"
+#include "session/lockstep.h"
 #include "session/recorder.h"
 #include "session/replay.h"
 #include "look/look.h"
@@ -53,14 +60,20 @@ int replay(Game& game, session::Replay& recording, const std::string& file, plat
     return verdict.kind == Kind::Agrees ? 0 : 1;
 }
 
-// The players play; with a recorder, what they do is written down as it goes.
-int play(Game& game, const Options& options, platform::sdl::WindowMode mode) {
+std::unique_ptr<platform::sdl::Window> openWindow(platform::sdl::WindowMode mode) {
+    return std::make_unique<platform::sdl::Window>("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon, mode);
+}
+
+// The players play; with a recorder, what they do is written down as it goes. The window opens
+// once the recording's file is known to be there (unless it is open already).
+int play(Game& game, const Options& options, std::unique_ptr<platform::sdl::Window> open, platform::sdl::WindowMode mode) {
     std::ofstream file;
     if (!options.record.empty()) {
         file.open(options.record, std::ios::binary | std::ios::trunc);
         if (!file) return fail("cannot write the recording " + options.record + ": check the folder and its permissions", 1);
     }
-    platform::sdl::Window window("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon, mode);
+    if (!open) open = openWindow(mode);
+    platform::sdl::Window& window = *open;
     std::optional<session::Recorder> recorder;
     if (file.is_open())
         recorder.emplace(window, file, session::Header{BLIXO_VERSION, Game::kRules, modeWord(mode), options.computer},
@@ -83,6 +96,112 @@ int play(Game& game, const Options& options, platform::sdl::WindowMode mode) {
     return 0;
 }
 
+// ---- A network game -----------------------------------------------------------------------------
+
+// Where a network game is recorded unless --record says: the last one is kept, so that a
+// match that went wrong can be looked into.
+std::string networkRecording(const Options& options) {
+    if (!options.record.empty()) return options.record;
+    namespace fs = std::filesystem;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    fs::path folder = state && *state ? fs::path(state) : home && *home ? fs::path(home) / ".local/state" : fs::temp_directory_path();
+    folder /= "blixo-blaxo";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return (folder / "last-network-game.rec").string();
+}
+
+struct Meeting {
+    std::unique_ptr<platform::net::EnetLink> link;
+    int seat = session::kHostSeat;
+    session::wire::Welcome welcome;
+};
+
+// Waits for a guest, or reaches the host, while the window shows how it goes; nothing when the
+// player left meanwhile.
+std::optional<Meeting> meet(const Options& options, platform::sdl::Window& window) {
+    const session::Identity ours{BLIXO_VERSION, Game::kRules};
+    bool left = false;
+    const session::KeepWaiting keepWaiting = [&] { return !(left = left || window.waitAside(0)); };
+    Meeting meeting;
+    if (!options.host.empty()) {
+        meeting.link = platform::net::EnetLink::host(std::stoi(options.host));
+        meeting.link->refuseOthersWith(session::wire::encode(session::matchInProgress()));
+        std::string addresses;
+        for (const std::string& a : platform::net::localAddresses()) addresses += (addresses.empty() ? "" : ", ") + a;
+        const std::string waiting = "waiting for the other player\non UDP port " + options.host +
+                                    (addresses.empty() ? "" : " at " + addresses) + "\n(Escape leaves)";
+        window.showNotice(waiting);
+        auto welcome = session::welcomeGuest(*meeting.link, ours, std::uint32_t(platform::sdl::Window::timeOfDay()), keepWaiting,
+                                             [&](const std::string& why) {
+                                                 std::fprintf(stderr, "blixo-blaxo: a guest was refused: %s\n", why.c_str());
+                                                 window.showNotice("a guest was refused: " + why + "\n\n" + waiting);
+                                             });
+        if (!welcome) return std::nullopt;
+        meeting.welcome = *welcome;
+    } else {
+        const std::size_t colon = options.join.rfind(':');
+        std::string hostName = options.join.substr(0, colon);
+        if (hostName.size() > 1 && hostName.front() == '[') hostName = hostName.substr(1, hostName.size() - 2);
+        meeting.link = platform::net::EnetLink::join(hostName, std::stoi(options.join.substr(colon + 1)));
+        meeting.seat = session::kGuestSeat;
+        window.showNotice("joining the game at " + options.join + "\n(Escape leaves)");
+        const auto answer = session::joinHost(*meeting.link, ours, keepWaiting);
+        if (left) return std::nullopt;
+        if (const auto* refuse = std::get_if<session::wire::Refuse>(&answer))
+            throw platform::net::NetError("the host refused: " + refuse->reason);
+        if (!std::holds_alternative<session::wire::Welcome>(answer))
+            throw platform::net::NetError("cannot reach the host " + options.join + ": check its address, and that it forwards UDP port " +
+                                          options.join.substr(colon + 1));
+        meeting.welcome = std::get<session::wire::Welcome>(answer);
+    }
+    window.showNotice("");
+    return meeting;
+}
+
+// One match on two machines; when the other player leaves or the connection is lost, the game
+// goes on here as a game of its own.
+int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
+    auto window = openWindow(mode);
+    std::optional<Meeting> meeting = meet(options, *window);
+    if (!meeting) return 0;
+    const std::string recordingFile = networkRecording(options);
+    std::ofstream file(recordingFile, std::ios::binary | std::ios::trunc);
+    if (!file) return fail("cannot write the recording " + recordingFile + ": check the folder and its permissions", 1);
+    Game game;
+    SeatRules rules(game, meeting->seat);
+    session::Lockstep lockstep(*meeting->link, *window,
+                               {meeting->seat, meeting->welcome.timeOfDay, meeting->welcome.inputDelay, std::ref(rules),
+                                [&game] { return digestWord(game); }, true});
+    lockstep.whileWaiting({[&window](std::chrono::milliseconds waited) {
+                               if (waited >= std::chrono::milliseconds(250)) window->showNotice("waiting for the other player");
+                               return window->waitAside(2);
+                           },
+                           [&window] { window->showNotice(""); }});
+    session::Recorder recorder(lockstep, file, {BLIXO_VERSION, Game::kRules, modeWord(mode), ""}, digestOf(game));
+    platform::Machine machine(recorder, *window);
+    const auto ending = machine.run([&game] { game.start(); });
+    lockstep.leave();
+    recorder.finish(ending == platform::Machine::Ending::ProgramEnded);
+    file.flush();
+    using End = session::Lockstep::End;
+    switch (lockstep.end()) {
+    case End::OtherLeft:
+    case End::Lost: {
+        fail(lockstep.endMessage(), 0);
+        Game own;
+        window->startAgain();
+        window->showNotice(lockstep.endMessage(), std::chrono::seconds(5));
+        Options alone = options;
+        alone.record.clear();
+        return play(own, alone, std::move(window), mode);
+    }
+    case End::Differs: return fail(lockstep.endMessage() + "; the match is recorded in " + recordingFile, 1);
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,12 +213,15 @@ int main(int argc, char** argv) {
     const Options& o = cl.options;
     Game game;
     try {
-        if (o.replay.empty()) return play(game, o, {o.scale, o.window});
+        if (!o.host.empty() || !o.join.empty()) return playOverNetwork(o, {o.scale, o.window});
+        if (o.replay.empty()) return play(game, o, nullptr, {o.scale, o.window});
         // The recording is read before any window opens: a bad file is named at once.
         session::Replay recording(o.replay, replayingProgram(game, BLIXO_VERSION));
         if (recording.over()) return fail(o.replay + ": " + recording.verdict().what, 2);
         return replay(game, recording, o.replay, {o.scale, o.window});
     } catch (const platform::sdl::Fatal& e) {
+        return fail(e.what(), 1);
+    } catch (const platform::net::NetError& e) {
         return fail(e.what(), 1);
     } catch (const session::Unrecordable& e) {
         return fail(std::string("the recording stopped: ") + e.what(), 1);

@@ -1,6 +1,8 @@
 #include "app/network_scenario.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -34,6 +36,16 @@ session::KeepWaiting until(Clock::time_point end) {
     return [end] { return Clock::now() < end; };
 }
 
+// What the network cost, on standard error, for tools/bench-network.sh.
+void tellFigures(const session::Lockstep::Figures& f, const platform::Link& link, Clock::duration took, std::ostream& err) {
+    const double seconds = std::chrono::duration<double>(took).count();
+    const double ticks = double(std::max(f.ticks, 1LL));
+    err << "net: " << f.ticks << " ticks in " << seconds << " s; input delay mean " << double(f.delaySum) / ticks
+        << " ticks, most " << f.mostInputDelay << "; waited in " << 100.0 * double(f.waitedTicks) / ticks << " % of ticks, "
+        << std::chrono::duration<double, std::milli>(f.waited).count() << " ms in all; sent " << double(link.bytesSent()) / seconds
+        << " B/s, received " << double(link.bytesReceived()) / seconds << " B/s; dropped " << f.dropped << "\n";
+}
+
 // Plays the script against the other machine; returns the exit status.
 int play(platform::net::EnetLink& link, int seat, const session::wire::Welcome& welcome, std::istream& script,
          std::ostream& out, std::ostream& err) {
@@ -42,12 +54,17 @@ int play(platform::net::EnetLink& link, int seat, const session::wire::Welcome& 
     runner.playSide(seat == session::kHostSeat ? platform::headless::ScriptRunner::Side::Host
                                                : platform::headless::ScriptRunner::Side::Guest);
     SeatRules rules(game, seat);
+    // BLIXO_REAL_TIME=1 plays the ticks at the window's pace (for measuring); the driver
+    // otherwise goes as fast as the two machines' inputs allow.
+    const char* realTime = std::getenv("BLIXO_REAL_TIME");
     session::Lockstep lockstep(link, runner.script(),
                                {seat, welcome.timeOfDay, welcome.inputDelay, std::ref(rules),
-                                [&game] { return digestWord(game); }, false});
+                                [&game] { return digestWord(game); }, false, realTime && *realTime == '1', {}});
     runner.askThrough(lockstep);
+    const auto start = Clock::now();
     int status = runner.run();
     lockstep.leave();
+    if (std::getenv("BLIXO_NET_FIGURES")) tellFigures(lockstep.figures(), link, Clock::now() - start, err);
     switch (lockstep.end()) {
     case session::Lockstep::End::OtherLeft: out << "left\n"; break;
     case session::Lockstep::End::Lost: out << "lost\n"; break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 #include "platform/input_words.h"
@@ -102,11 +103,13 @@ bool Lockstep::runPasses(int count) {
 // ---- Ticks -----------------------------------------------------------------------------------
 
 bool Lockstep::runTick() {
+    if (setup_.realTime) keepRealTime();
     digestIfDue();
     if (end_ != End::Playing) return false;
     adaptDelay();
     sendAhead();
     if (!waitForTheirs()) return false;
+    lastTickAt_ = Clock::now();
     platform::Outside& shared = *shared_;
     if (auto clock = clocks_.find(tick_); clock != clocks_.end()) {
         shared.setTimeOfDay(clock->second);
@@ -172,11 +175,42 @@ bool Lockstep::waitForTheirs() {
         }
     }
     if (waited) {
+        // The wait is the schedule's to keep: it falls back by as much rather than catching up.
+        const auto waitedFor = duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        fallBack(waitedFor);
         ++figures_.waitedTicks;
-        figures_.waited += duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        figures_.waited += waitedFor;
         if (waiting_.over) waiting_.over();
     }
     return true;
+}
+
+// A tick runs when its moment has come in real time, the other machine's inputs taken in
+// meanwhile; after a stall the schedule starts again rather than catching up.
+void Lockstep::keepRealTime() {
+    const auto virtualNow = std::chrono::microseconds(shared_->now() * 1000 / platform::kUnitsPerMs);
+    if (tick_ == 0 || Clock::now() - (origin_ + virtualNow) > std::chrono::milliseconds(34))
+        origin_ = Clock::now() - virtualNow;
+    for (auto left = origin_ + virtualNow - Clock::now(); left > Clock::duration::zero();
+         left = origin_ + virtualNow - Clock::now())
+        take(link_.receive(int(duration_cast<milliseconds>(left).count())));
+}
+
+void Lockstep::fallBack(std::chrono::microseconds by) {
+    if (setup_.fallBack) setup_.fallBack(by);
+    else origin_ += by;
+}
+
+// Two machines that keep real time each run a tick at their own moment. The one ahead would
+// wait for the other's inputs at every tick; so, from the tick each message was sent at and
+// half the round trip, each machine finds how far ahead it runs, and falls back a
+// millisecond at a time until the two run their ticks together.
+void Lockstep::keepInStep(const wire::Tick& theirs) {
+    if (!setup_.live && !setup_.realTime) return;
+    const double ticksAgo = duration_cast<std::chrono::microseconds>(Clock::now() - lastTickAt_).count() / 1000.0 / kTickMs;
+    const double ours = tick_ - 1 + std::min(ticksAgo, 1.0);
+    const double theirsNow = double(theirs.tick) - theirs.delay + link_.roundTripMs() / 2.0 / kTickMs;
+    if (ours - theirsNow > 0.25) fallBack(milliseconds(1));
 }
 
 // ---- What arrives ----------------------------------------------------------------------------
@@ -200,6 +234,7 @@ void Lockstep::handle(const wire::Message& message) {
     if (const auto* tick = std::get_if<wire::Tick>(&message); tick && tick->tick == theirNext_ && inTurn(tick->tick)) {
         theirs_[tick->tick] = tick->inputs;
         ++theirNext_;
+        keepInStep(*tick);
     } else if (const auto* clock = std::get_if<wire::Clock>(&message);
                clock && setup_.seat == kGuestSeat && clock->tick == theirNext_ && inTurn(clock->tick)) {
         clocks_[clock->tick] = clock->timeOfDay;
@@ -260,6 +295,7 @@ void Lockstep::adaptDelay() {
         delayChanged_ = tick_;
     }
     figures_.inputDelay = delay_;
+    figures_.delaySum += delay_;
     figures_.mostInputDelay = std::max(figures_.mostInputDelay, delay_);
 }
 

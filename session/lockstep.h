@@ -39,6 +39,11 @@ public:
         // A live source (the window) grants one tick at a time at its own pace; a script asks
         // for as much time as it likes.
         bool live = false;
+        // Ticks keep real time even so (a headless match played as the window would play it).
+        bool realTime = false;
+        // A live source's pace falls back by so much: the game waited, or runs ahead of the
+        // other machine.
+        std::function<void(std::chrono::microseconds)> fallBack;
     };
     Lockstep(platform::Link& link, platform::InputSource& local, Setup setup);
 
@@ -64,6 +69,7 @@ public:
         long long ticks = 0, waitedTicks = 0;  // ticks run, and those that had to wait
         std::chrono::microseconds waited{0};   // time spent waiting on the other machine
         int inputDelay = 0, mostInputDelay = 0;
+        long long delaySum = 0;                // the input delay, summed over the ticks run
         long long dropped = 0;                 // datagrams dropped by the decoder or as out of turn
     };
     const Figures& figures() const { return figures_; }
@@ -86,6 +92,9 @@ private:
     void digestIfDue();
     void compareDigests();
     void adaptDelay();
+    void keepRealTime();
+    void keepInStep(const wire::Tick& theirs);
+    void fallBack(std::chrono::microseconds by);
     void stop(End why, std::string detail = {});
     void transmit(const wire::Message& message);
 
@@ -115,6 +124,8 @@ private:
     std::int64_t clockAsked_ = -1;                     // the host's player set the clock
     std::map<std::uint32_t, std::uint64_t> ourDigests_, theirDigests_;
     std::chrono::steady_clock::time_point lastHeard_;
+    std::chrono::steady_clock::time_point origin_;     // the real moment of virtual time 0
+    std::chrono::steady_clock::time_point lastTickAt_;  // when the last tick ran
     wire::Drops drops_;
     Figures figures_;
 };
