@@ -1,5 +1,54 @@
 #include "app/command_line.h"
 
+#include <charconv>
+
+namespace {
+
+// The UDP port of a network game when the command line names none.
+constexpr int kDefaultPort = 7350;
+
+// An option's value, or a line that says what is wrong with it.
+struct Parsed {
+    std::string value, problem;
+};
+
+// A UDP port as decimal text.
+Parsed portFor(const std::string& option, const std::string& text) {
+    unsigned port = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, port);
+    if (text.empty() || error != std::errc() || stop != end || port < 1 || port > 65535)
+        return {"", "bad port '" + text + "' for " + option + " (a whole number from 1 to 65535)"};
+    return {std::to_string(port), ""};
+}
+
+// Where the host of a network game is: HOST[:PORT], an IPv6 address in brackets, the port
+// always written out.
+Parsed joinAddress(const std::string& text) {
+    std::string host;
+    std::size_t colon = std::string::npos;  // before the port, when one is given
+    const Parsed malformed{"", "bad address '" + text +
+                                   "' for --join (HOST or HOST:PORT; an IPv6 address in brackets, as [::1]:7350)"};
+    if (text.starts_with('[')) {
+        const std::size_t close = text.find(']');
+        if (close == std::string::npos || (close + 1 != text.size() && text[close + 1] != ':')) return malformed;
+        host = text.substr(1, close - 1);
+        if (close + 1 != text.size()) colon = close + 1;
+    } else {
+        colon = text.find(':');
+        if (colon != std::string::npos && text.find(':', colon + 1) != std::string::npos) return malformed;
+        host = text.substr(0, colon);
+    }
+    // (No host name starts with '-': that is the next option, the host left out.)
+    if (host.empty() || host.starts_with('-')) return {"", "option '--join' needs a host (HOST or HOST:PORT)"};
+    if (colon == std::string::npos) return {text + ":" + std::to_string(kDefaultPort), ""};
+    Parsed port = portFor("--join", text.substr(colon + 1));
+    if (!port.problem.empty()) return port;
+    return {text.substr(0, colon + 1) + port.value, ""};
+}
+
+}  // namespace
+
 std::string usage() {
     return "Usage: blixo-blaxo [OPTION]...\n"
            "Blixo-Blaxo!: table hockey for two players at one keyboard. Each player steers a\n"
@@ -21,8 +70,14 @@ std::string usage() {
            "                          that --replay shows it again exactly\n"
            "  --replay FILE           play the recording in FILE back at its own pace; the\n"
            "                          keys do nothing but Escape, which leaves\n"
+           "  --host[=PORT]           host a network game: wait on PORT for the other\n"
+           "                          player, who joins from another machine\n"
+           "  --join HOST[:PORT]      join the network game hosted at HOST (a name, an\n"
+           "                          IPv4 address, or an IPv6 one in brackets: [::1])\n"
            "  --help                  show this help and exit\n"
-           "  --version               show the version and exit\n";
+           "  --version               show the version and exit\n"
+           "\n"
+           "A network game's default port is 7350/UDP.\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& args, const std::string& version) {
@@ -32,8 +87,21 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
         cl.toStderr = true;
         cl.message = "blixo-blaxo: " + line + "\nTry 'blixo-blaxo --help' for more information.\n";
     };
+    // Keeps a value that parsed; false, the problem told, when it did not.
+    auto keep = [&fail](const Parsed& parsed, std::string& into) {
+        if (!parsed.problem.empty()) fail(parsed.problem);
+        else into = parsed.value;
+        return parsed.problem.empty();
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // An option whose value follows it as its own word or after '='.
+        auto takesValue = [&a](const std::string& option) { return a == option || a.rfind(option + "=", 0) == 0; };
+        auto valueOf = [&](std::size_t& at) {
+            const std::size_t eq = a.find('=');
+            if (eq != std::string::npos) return a.substr(eq + 1);
+            return at + 1 < args.size() ? args[++at] : std::string();
+        };
         if (a == "--help" || a == "-h") {
             cl.exitStatus = 0;
             cl.message = usage();
@@ -57,24 +125,31 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
                 return cl;
             }
             cl.options.computer = s;
-        } else if (std::string* file = a == "--record" || a.rfind("--record=", 0) == 0   ? &cl.options.record
-                                        : a == "--replay" || a.rfind("--replay=", 0) == 0 ? &cl.options.replay
-                                                                                           : nullptr) {
-            // The file follows the option as its own word or after '='.
-            const std::size_t eq = a.find('=');
-            if (eq != std::string::npos) *file = a.substr(eq + 1);
-            else if (i + 1 < args.size()) *file = args[++i];
+        } else if (std::string* file = takesValue("--record") ? &cl.options.record
+                                        : takesValue("--replay") ? &cl.options.replay
+                                                                 : nullptr) {
+            *file = valueOf(i);
             if (file->empty()) {
-                fail("option '" + a.substr(0, eq) + "' needs a file name");
+                fail("option '" + a.substr(0, a.find('=')) + "' needs a file name");
                 return cl;
             }
+        } else if (a == "--host" || a.rfind("--host=", 0) == 0) {
+            const Parsed port = a == "--host" ? Parsed{std::to_string(kDefaultPort), ""} : portFor("--host", a.substr(7));
+            if (!keep(port, cl.options.host)) return cl;
+        } else if (takesValue("--join")) {
+            if (!keep(joinAddress(valueOf(i)), cl.options.join)) return cl;
         } else {
             fail("unknown option '" + a + "'");
             return cl;
         }
     }
-    if (!cl.options.replay.empty() && !cl.options.record.empty()) fail("--record and --replay cannot go together");
-    else if (!cl.options.replay.empty() && !cl.options.computer.empty())
+    const Options& o = cl.options;
+    const std::string network = !o.host.empty() ? "--host" : !o.join.empty() ? "--join" : "";
+    if (!o.host.empty() && !o.join.empty()) fail("--host and --join cannot go together");
+    else if (!o.replay.empty() && !o.record.empty()) fail("--record and --replay cannot go together");
+    else if (!o.replay.empty() && !o.computer.empty())
         fail("--replay plays the recording's own players: leave out --computer");
+    else if (!o.replay.empty() && !network.empty()) fail("--replay plays the recording's own players: leave out " + network);
+    else if (!o.computer.empty() && !network.empty()) fail("a network game has two people: leave out --computer");
     return cl;
 }

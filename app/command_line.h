@@ -10,6 +10,8 @@ struct Options {
     std::string computer;    // "" when two people play; else "easy", "normal" or "hard"
     std::string record;      // where to write a recording of the run, or ""
     std::string replay;      // the recording to play back instead of playing, or ""
+    std::string host;        // "--host[=PORT]": the UDP port to wait on ("" when not hosting)
+    std::string join;        // "--join=HOST[:PORT]": where the host is ("" when not joining)
 };
 
 struct CommandLine {

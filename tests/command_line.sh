@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game's command line: --help and --version answer on standard output and exit 0; a wrong
-# option or strength is named on standard error in one line, followed by where to find help,
-# and exits 2. None of them needs a display.
+# option, strength, port or address, or options that cannot go together, are named on standard
+# error in one line, followed by where to find help, and exit 2. None of them needs a display;
+# options that are right go on to open the game's display, which is missing here.
 set -uo pipefail
 game=${1:?usage: command_line.sh path/to/blixo-blaxo version}
 version=${2:?usage: command_line.sh path/to/blixo-blaxo version}
@@ -37,5 +38,26 @@ done <<EOF_CASES
 --replay=|2|err|blixo-blaxo: option '--replay' needs a file name|try
 --record a --replay b|2|err|blixo-blaxo: --record and --replay cannot go together|try
 --replay b --computer|2|err|blixo-blaxo: --replay plays the recording's own players: leave out --computer|try
+--host --window|1|err|blixo-blaxo: cannot open a display .*|no
+--join example.org:7000 --scale|1|err|blixo-blaxo: cannot open a display .*|no
+--host=0|2|err|blixo-blaxo: bad port '0' for --host (a whole number from 1 to 65535)|try
+--host=65536|2|err|blixo-blaxo: bad port '65536' for --host (a whole number from 1 to 65535)|try
+--host=7350x|2|err|blixo-blaxo: bad port '7350x' for --host (a whole number from 1 to 65535)|try
+--host=-7350|2|err|blixo-blaxo: bad port '-7350' for --host (a whole number from 1 to 65535)|try
+--host=|2|err|blixo-blaxo: bad port '' for --host (a whole number from 1 to 65535)|try
+--join=example.org:0|2|err|blixo-blaxo: bad port '0' for --join (a whole number from 1 to 65535)|try
+--join example.org:http|2|err|blixo-blaxo: bad port 'http' for --join (a whole number from 1 to 65535)|try
+--join=example.org:|2|err|blixo-blaxo: bad port '' for --join (a whole number from 1 to 65535)|try
+--join [::1]:99999|2|err|blixo-blaxo: bad port '99999' for --join (a whole number from 1 to 65535)|try
+--join|2|err|blixo-blaxo: option '--join' needs a host (HOST or HOST:PORT)|try
+--join=:7350|2|err|blixo-blaxo: option '--join' needs a host (HOST or HOST:PORT)|try
+--join --window|2|err|blixo-blaxo: option '--join' needs a host (HOST or HOST:PORT)|try
+--join=::1|2|err|blixo-blaxo: bad address '::1' for --join (HOST or HOST:PORT; an IPv6 address in brackets, as \[::1\]:7350)|try
+--join=[::1|2|err|blixo-blaxo: bad address '\[::1' for --join (HOST or HOST:PORT; an IPv6 address in brackets, as \[::1\]:7350)|try
+--host --join=example.org|2|err|blixo-blaxo: --host and --join cannot go together|try
+--host=7000 --computer|2|err|blixo-blaxo: a network game has two people: leave out --computer|try
+--computer=hard --join example.org|2|err|blixo-blaxo: a network game has two people: leave out --computer|try
+--replay b --host|2|err|blixo-blaxo: --replay plays the recording's own players: leave out --host|try
+--join example.org --replay b|2|err|blixo-blaxo: --replay plays the recording's own players: leave out --join|try
 EOF_CASES
 exit $failed

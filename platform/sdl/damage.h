@@ -60,6 +60,9 @@ public:
     // A control now at `place` showing `look`, `last` what it was: a change damages the old and
     // the new place, and `last` becomes now.
     void controlNow(Drawn& last, const Rect& place, std::string look);
+    // Rows across the whole canvas that the window itself draws over the screens (the
+    // notice's band), come, gone or changed.
+    void redrawRows(int top, int height) { add(intersect({canvas_.x, top, canvas_.w, height}, canvas_)); }
 
     struct Damage {
         std::vector<Rect> parts;  // apart from one another

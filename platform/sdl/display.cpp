@@ -99,6 +99,7 @@ Display::Display(const std::string& title, const std::string& folder, const std:
     if (!renderer_) throw Fatal("cannot draw in the game's window: " + sdlReason());
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     painter_ = std::make_unique<Painter>(renderer_, fonts_, folder_);
+    notice_ = std::make_unique<Notice>(renderer_, fonts_);
 
     for (auto& f : faces) fonts_.fileFor(f, false, false);
     if (SDL_Surface* s = IMG_Load((folder_ + "/" + icon).c_str())) {
@@ -111,6 +112,7 @@ Display::Display(const std::string& title, const std::string& folder, const std:
 
 Display::~Display() {
     help_.reset();
+    notice_.reset();
     painter_.reset();
     for (auto& [name, c] : cursors_) SDL_FreeCursor(c);
     if (arrow_) SDL_FreeCursor(arrow_);
@@ -151,10 +153,11 @@ bool Display::draw() {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderFillRect(renderer_, &all);
         help_->draw(renderer_, cw, ch);
-        SDL_RenderFlush(renderer_);
     } else {
         painter_->paint(frame);
     }
+    for (const Rect& part : parts) notice_->draw(part);
+    SDL_RenderFlush(renderer_);
     std::vector<SDL_Rect> sent;
     for (const Rect& part : parts) sent.push_back(canvas_ ? sendScaled(part, out) : SDL_Rect{part.x, part.y, part.w, part.h});
     if (canvas_ && whole) {  // the bars beside or above and below the canvas
@@ -165,6 +168,12 @@ bool Display::draw() {
         sent = {{0, 0, outW_, outH_}};
     }
     SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size()));
+    return true;
+}
+
+bool Display::showNotice(const std::string& text) {
+    if (!notice_->show(text, damage_)) return false;
+    if (help_->shown()) damage_.invalidate();  // the help is drawn whole or not at all
     return true;
 }
 

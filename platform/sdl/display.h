@@ -12,6 +12,7 @@
 #include "platform/sdl/damage.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/help_screen.h"
+#include "platform/sdl/notice.h"
 #include "platform/sdl/window.h"
 
 struct SDL_Window;
@@ -47,6 +48,8 @@ public:
     TwipPoint twipsAt(int x, int y) const;
     // Drawn over everything while it is shown.
     HelpScreen& help() { return *help_; }
+    // Shown over the screens and the help until replaced; "" hides it. False when unchanged.
+    bool showNotice(const std::string& text);
 
 private:
     // Scaled: copies a part of the canvas to its place on the window; returns that place.
@@ -58,6 +61,7 @@ private:
     Fonts fonts_;
     std::unique_ptr<HelpScreen> help_;
     std::unique_ptr<Painter> painter_;
+    std::unique_ptr<Notice> notice_;
     DamageTracker damage_;
     std::vector<std::string> pictureNames_;
     std::map<std::string, SDL_Cursor*> cursors_;

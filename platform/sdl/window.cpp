@@ -205,13 +205,13 @@ void Window::logPass() {
         std::fprintf(passLog_, "pass %lld %lld\n", clockMicros(CLOCK_MONOTONIC), clockMicros(CLOCK_THREAD_CPUTIME_ID));
 }
 
-void Window::waitUntil(std::int64_t moment, bool untilInput) {
+void Window::waitUntil(std::int64_t moment, Until until) {
     SDL_Event e;
     // What arrived during the pass first: SDL's event wait alone misses the gamepads' events.
     while (SDL_PollEvent(&e)) handle(&e);
     afterEvents();
     for (;;) {
-        if (left_ || (untilInput && !inputs_.empty())) return;
+        if (left_ || (until == Until::Input && !inputs_.empty()) || (until == Until::Leave && askedToLeave())) return;
         const std::int64_t left = moment - virtualNow();
         if (left <= 0) return;
         // The event wait counts whole milliseconds and wakes late, so it waits for the whole
@@ -241,14 +241,14 @@ bool Window::next(Outside& outside) {
     };
     if (outside.inLoop()) {
         // Inputs that arrive during a pass period are handled before the next pass.
-        waitUntil(now + kPassPeriod, false);
+        waitUntil(now + kPassPeriod, Until::Moment);
         handOver();
         logPass();
         outside.runPasses(1);
         return true;
     }
     if (hasPassHook()) {
-        waitUntil(now + kIdleTurn, false);
+        waitUntil(now + kIdleTurn, Until::Moment);
         handOver();
         outside.runUntil(now + kIdleTurn);
         return true;
@@ -262,10 +262,27 @@ bool Window::next(Outside& outside) {
     std::int64_t until = now + kIdleStep;
     if (std::int64_t due = Screens::get().nextTimerDue(); due >= 0 && due < until)
         until = now + std::max<std::int64_t>(0, (due - now + kMs - 1) / kMs * kMs);
-    waitUntil(until, true);
+    waitUntil(until, Until::Input);
     if (!inputs_.empty()) until = now + std::clamp<std::int64_t>(virtualNow() - now, 0, until - now) / kMs * kMs;
     outside.runUntil(until);
     return true;
+}
+
+void Window::showNotice(const std::string& text) {
+    if (display_->showNotice(text)) sceneChanged = true;
+}
+
+bool Window::askedToLeave() const {
+    return left_ || std::any_of(inputs_.begin(), inputs_.end(), [](const Input& i) {
+               return i.kind == Input::Kind::Close || (i.kind == Input::Kind::KeyDown && i.key == vk::Escape);
+           });
+}
+
+// Virtual time stands meanwhile; after a wait longer than a pass the next pass restarts the
+// schedule (keepPace) rather than catching up.
+bool Window::waitAside(int ms) {
+    waitUntil(virtualNow() + std::max(ms, 0) * kMs, Until::Leave);
+    return askedToLeave();
 }
 
 Pacer& Window::showReplay() {
@@ -282,7 +299,7 @@ void Window::keepPace(std::int64_t moment) {
 
 void Window::reach(std::int64_t moment) {
     keepPace(moment);
-    waitUntil(moment, false);
+    waitUntil(moment, Until::Moment);
     if (left_) endProgram();
 }
 

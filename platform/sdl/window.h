@@ -47,6 +47,15 @@ public:
     // the players' inputs meanwhile, then hands them over and grants the time.
     bool next(Outside& outside) override;
 
+    // A notice shown over the game, centred, on a dark band, until replaced; "" hides it. It
+    // may hold several lines separated by '\n'. Such as "waiting for the other player".
+    void showNotice(const std::string& text);
+    // Handles the players' events for up to `ms` of real time (drawing as usual) while the
+    // game itself is held up, e.g. waiting on the other machine of a network game. The inputs
+    // that arrive wait for the next hand-over of next(). Returns true as soon as the player has
+    // asked to leave: Escape pressed or the window closed (those inputs stay queued too).
+    bool waitAside(int ms);
+
     // From now on the window shows a replay: the pacer to hand the machine. The keyboard and
     // pads do nothing then, except Escape (or closing the window), which leaves.
     Pacer& showReplay();
@@ -58,9 +67,13 @@ private:
     void handle(const void* event);  // one SDL_Event
     void handleReplaying(const void* event);
     void afterEvents();
-    // Handles events until real time reaches `moment` (in virtual time), or, with
-    // `untilInput`, until an input arrives.
-    void waitUntil(std::int64_t moment, bool untilInput);
+    // What ends a wait before its moment, besides the player leaving a replay.
+    enum class Until { Moment, Input, Leave };
+    // Handles events until real time reaches `moment` (in virtual time), or until an input
+    // arrives, or the player asks to leave.
+    void waitUntil(std::int64_t moment, Until until);
+    // Escape pressed or the window closed, not handed over yet (or a replay left).
+    bool askedToLeave() const;
     std::int64_t virtualNow() const;
     void keepPace(std::int64_t moment);
     void showHelp();

@@ -18,10 +18,9 @@ red_rows() {
 
 step "the pads play to a goal pause"
 # The player says what it does on its standard output, and waits for "go" at the goal pause.
-coproc PLAY { cd "$(dirname "$player")" && SDL_AUDIODRIVER=dummy exec "$player" 2>>"$GAME_ERR"; }
-GAME_PID=$PLAY_PID  # bash forgets it when the player ends
+start_talking "$player"
 looked=
-while IFS= read -r line <&"${PLAY[0]}"; do
+while IFS= read -r line <&"${TALK[0]}"; do
   echo "$line"
   if [ "$line" = "goal pause" ]; then
     step "the captions of the goal pause"
@@ -35,7 +34,7 @@ while IFS= read -r line <&"${PLAY[0]}"; do
     [ "${second%-*}" -ge 58 ] && [ "${second#*-}" -le 80 ] || fail "\"PRESS SPACE\" leaves its box: rows $second"
     looked=1
     step "the pads play on to the end"
-    echo go >&"${PLAY[1]}"
+    echo go >&"${TALK[1]}"
   fi
 done
 reap_game

@@ -90,6 +90,15 @@ start_game() {  # command...
   GAME_PID=$!
 }
 
+# Starts a test program from its own folder, without sound, as the coprocess TALK: it says
+# what it shows on its standard output (read it from ${TALK[0]}) and waits for a line on its
+# standard input (${TALK[1]}) to go on. Its standard error goes into $GAME_ERR.
+start_talking() {  # program
+  # shellcheck disable=SC2034  # the caller reads and writes TALK
+  coproc TALK { cd "$(dirname "$1")" && SDL_AUDIODRIVER=dummy exec "$1" 2>>"$GAME_ERR"; }
+  GAME_PID=$TALK_PID  # bash forgets it when the program ends
+}
+
 # Stops the game if it runs and waits for it.
 stop_game() {
   [ -n "$GAME_PID" ] || return 0

@@ -1,7 +1,8 @@
 // Seeded random play of the whole game (menu, names, NEXT, intro, matches with both players'
 // keys, goals and their pause, results, PLAY and MENU) painted as the window paints it: one
-// canvas only where the damage tracker says something changed. After every pass the canvas must
-// equal the same scene painted whole, pixel for pixel. No display is needed: the painter draws
+// canvas only where the damage tracker says something changed, with a notice coming, changing
+// and going over it now and then. After every pass the canvas must equal the same scene
+// painted whole, pixel for pixel. No display is needed: the painter draws
 // with SDL's software renderer on a plain surface. Seeded (BLIXO_RANDOM_SEED), so a failure repeats.
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "platform/screens.h"
 #include "platform/sdl/damage.h"
 #include "platform/sdl/fonts.h"
+#include "platform/sdl/notice.h"
 #include "platform/sdl/painter.h"
 #include "screens/game.h"
 
@@ -51,24 +53,30 @@ public:
           renderer_(SDL_CreateSoftwareRenderer(surface_)) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         painter_ = std::make_unique<sdl::Painter>(renderer_, fonts_, BLIXO_ASSETS);
+        notice_ = std::make_unique<sdl::Notice>(renderer_, fonts_);
         damage_.setCanvas(kWidth, kHeight);
     }
     ~Canvas() {
+        notice_.reset();
         painter_.reset();
         SDL_DestroyRenderer(renderer_);
         SDL_FreeSurface(painted_);
         SDL_FreeSurface(surface_);
     }
 
+    void showNotice(const std::string& text) {
+        if (notice_->show(text, damage_)) sceneChanged = true;
+    }
+
     // Paints what changed, keeps that, paints all again and compares; empty when alike.
     std::string check(int pass) {
         if (sceneChanged) {
             sceneChanged = false;
-            painter_->paint(painter_->nextFrame(damage_));
+            paint();
         }
         SDL_BlitSurface(surface_, nullptr, painted_, nullptr);
         damage_.invalidate();
-        painter_->paint(painter_->nextFrame(damage_));
+        paint();
         for (int y = 0; y < kHeight; ++y) {
             if (std::memcmp(row(painted_, y), row(surface_, y), kWidth * 4) == 0) continue;
             for (int x = 0; x < kWidth; ++x) {
@@ -86,6 +94,14 @@ public:
     }
 
 private:
+    // The screens, then the notice over them, within the damaged parts.
+    void paint() {
+        const sdl::Frame frame = painter_->nextFrame(damage_);
+        painter_->paint(frame);
+        for (const sdl::Rect& part : frame.damage.parts) notice_->draw(part);
+        SDL_RenderFlush(renderer_);
+    }
+
     static const Uint8* row(SDL_Surface* s, int y) { return static_cast<const Uint8*>(s->pixels) + y * s->pitch; }
     static Uint32 pixel(SDL_Surface* s, int x, int y) {
         Uint32 p;
@@ -98,6 +114,7 @@ private:
     SDL_Renderer* renderer_;
     sdl::Fonts fonts_;
     std::unique_ptr<sdl::Painter> painter_;
+    std::unique_ptr<sdl::Notice> notice_;
     sdl::DamageTracker damage_;
 };
 
@@ -106,7 +123,8 @@ private:
 // timers tick, the canvas is checked and the next inputs are chosen by what the front screen is.
 class RandomPlay : public Backend {
 public:
-    RandomPlay(Game& game, Canvas& canvas, std::uint64_t seed) : game_(game), canvas_(canvas), rng_(seed) {}
+    RandomPlay(Game& game, Canvas& canvas, std::uint64_t seed)
+        : game_(game), canvas_(canvas), rng_(seed), noticeRng_(seed) {}
 
     std::int64_t now() override { return now_; }
     void giveWay() override { pass(); }
@@ -136,6 +154,9 @@ private:
             screens.tickDueTimer(now_);
         }
         now_ = std::max(now_, moment);
+        // A notice of its own chance, so that the play goes as it would without one.
+        if (std::bernoulli_distribution(0.02)(noticeRng_))
+            canvas_.showNotice(kNotices[std::uniform_int_distribution<std::size_t>(0, std::size(kNotices) - 1)(noticeRng_)]);
         failure = canvas_.check(++passes);
         if (!failure.empty() || passes >= kPasses) throw PlayOver{};
         Form* front = Screens::get().front();
@@ -196,10 +217,14 @@ private:
     static constexpr int kEditKeys[] = {vk::Back, vk::Delete, vk::Left, vk::Right, vk::Home, vk::End, vk::Tab};
     // Short, long enough to scroll its box, and in scripts the face lacks.
     static constexpr const char* kNames[] = {"Ann", "Bob", "W", "Maximilian Wolfgang", "Ωμέγα", "名前", " "};
+    // Hidden, one line, two lines, and a line too long for the canvas at the notice's size.
+    static constexpr const char* kNotices[] = {"", "Waiting for the other player", "The other player left\nPress Escape",
+                                               "Waiting for the other player at a-rather-long-host-name.example.org:7350"};
 
     Game& game_;
     Canvas& canvas_;
     std::mt19937_64 rng_;
+    std::mt19937_64 noticeRng_;
     std::int64_t now_ = 0;
     std::deque<std::function<void()>> inputs_;
     Form* lastFront_ = nullptr;

@@ -1,0 +1,80 @@
+#include "platform/sdl/notice.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "platform/sdl/fonts.h"
+
+namespace platform::sdl {
+
+namespace {
+
+constexpr const char* kFace = "News Gothic MT";  // a plain sans, read at a glance
+constexpr bool kBold = true;
+constexpr float kPoints = 20, kSmallestPoints = 10;
+constexpr SDL_Color kInk{255, 255, 255, 255};
+constexpr SDL_Color kBand{0, 0, 0, 176};  // the game still shows through
+constexpr int kMargin = 16;              // around the lines, inside the band
+
+}  // namespace
+
+Notice::~Notice() { clear(); }
+
+void Notice::clear() {
+    for (Line& line : lines_)
+        if (line.texture) SDL_DestroyTexture(line.texture);
+    lines_.clear();
+}
+
+bool Notice::show(const std::string& text, DamageTracker& damage) {
+    if (text == text_) return false;
+    damage.redrawRows(top_, height_);
+    clear();
+    text_ = text;
+    height_ = 0;
+    if (text.empty()) return true;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // As large as fits across the canvas: a long line makes all of them smaller.
+    auto widest = [&](float points) {
+        int w = 0;
+        for (const std::string& line : lines) w = std::max(w, fonts_.width(kFace, points, kBold, false, line));
+        return w;
+    };
+    const int room = kCanvasWidth - 2 * kMargin;
+    float points = kPoints;
+    if (int w = widest(points); w > room) points = std::max(kSmallestPoints, std::floor(points * float(room) / float(w)));
+    while (points > kSmallestPoints && widest(points) > room) points -= 1;
+    lineSkip_ = TTF_FontLineSkip(fonts_.get(kFace, points, kBold, false));
+    for (const std::string& line : lines) {
+        SDL_Surface* s = fonts_.render(kFace, points, kBold, false, line, kInk);
+        lines_.push_back({s ? SDL_CreateTextureFromSurface(renderer_, s) : nullptr, s ? s->w : 0, s ? s->h : 0});
+        if (s) SDL_FreeSurface(s);
+    }
+    height_ = int(lines_.size()) * lineSkip_ + 2 * kMargin;
+    top_ = (kCanvasHeight - height_) / 2;
+    damage.redrawRows(top_, height_);
+    return true;
+}
+
+void Notice::draw(const Rect& part) {
+    const Rect band = intersect(part, {part.x, top_, part.w, height_});
+    if (band.empty()) return;
+    SDL_Rect clip{part.x, part.y, part.w, part.h}, fill{band.x, band.y, band.w, band.h};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_SetRenderDrawColor(renderer_, kBand.r, kBand.g, kBand.b, kBand.a);
+    SDL_RenderFillRect(renderer_, &fill);
+    int y = top_ + kMargin;
+    for (const Line& line : lines_) {
+        SDL_Rect at{(kCanvasWidth - line.w) / 2, y, line.w, line.h};
+        if (line.texture) SDL_RenderCopy(renderer_, line.texture, nullptr, &at);
+        y += lineSkip_;
+    }
+}
+
+}  // namespace platform::sdl
