@@ -133,7 +133,7 @@ std::optional<Meeting> meet(const Options& options, platform::sdl::Window& windo
         const std::string waiting = "waiting for the other player\non UDP port " + options.host +
                                     (addresses.empty() ? "" : " at " + addresses) + "\n(Escape leaves)";
         window.showNotice(waiting);
-        auto welcome = session::welcomeGuest(*meeting.link, ours, std::uint32_t(platform::sdl::Window::timeOfDay()), keepWaiting,
+        auto welcome = session::welcomeGuest(*meeting.link, ours, std::uint32_t(platform::sdl::Window::localTimeOfDay()), keepWaiting,
                                              [&](const std::string& why) {
                                                  std::fprintf(stderr, "blixo-blaxo: a guest was refused: %s\n", why.c_str());
                                                  window.showNotice("a guest was refused: " + why + "\n\n" + waiting);
@@ -173,7 +173,8 @@ int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
     SeatRules rules(game, meeting->seat);
     session::Lockstep lockstep(*meeting->link, *window,
                                {meeting->seat, meeting->welcome.timeOfDay, meeting->welcome.inputDelay, std::ref(rules),
-                                [&game] { return digestWord(game); }, true});
+                                [&game] { return digestWord(game); }, true, false,
+                                [&window](std::chrono::microseconds by) { window->fallBack(by); }});
     lockstep.whileWaiting({[&window](std::chrono::milliseconds waited) {
                                if (waited >= std::chrono::milliseconds(250)) window->showNotice("waiting for the other player");
                                return window->waitAside(2);

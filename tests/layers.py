@@ -16,7 +16,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CORE = "platform"
-BACKENDS = {"platform/sdl", "platform/headless", "platform/web"}
+BACKENDS = {"platform/sdl", "platform/headless", "platform/net", "platform/web"}
 # What each folder may include besides itself: everything below it.
 ALLOWED = {
     CORE: set(),

@@ -73,13 +73,6 @@ std::int64_t realNow() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count() * kUnitsPerMs / 1000;
 }
 
-// The local time of day, in seconds after midnight.
-std::int64_t timeOfDay() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return local.tm_hour * 3600 + local.tm_min * 60 + std::min(local.tm_sec, 59);
-}
 
 constexpr std::int64_t kMs = kUnitsPerMs;
 // While the program idles with a player outside the game (the computer), time goes by in
@@ -89,6 +82,13 @@ constexpr std::int64_t kIdleTurn = kPassPeriod / kMs * kMs;
 constexpr std::int64_t kIdleStep = 1000 * kMs;
 
 }  // namespace
+
+std::int64_t Window::localTimeOfDay() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local.tm_hour * 3600 + local.tm_min * 60 + std::min(local.tm_sec, 59);
+}
 
 Window::Window(const std::string& title, const std::vector<std::string>& pictures,
                const std::vector<std::string>& faces, const std::string& icon, WindowMode mode) {
@@ -179,6 +179,7 @@ void Window::handleReplaying(const void* raw) {
 
 void Window::afterEvents() {
     if (viewer_.failed()) showHelp();
+    if (noticeUntil_ >= 0 && realNow() >= noticeUntil_) showNotice("");
     if (!replaying_) pads_->repeat();
     display_->refreshTextInput();
     if (sceneChanged) {
@@ -233,7 +234,7 @@ void Window::waitUntil(std::int64_t moment, Until until) {
 
 bool Window::next(Outside& outside) {
     const std::int64_t now = outside.now();
-    if (!started_) outside.setTimeOfDay(timeOfDay());
+    if (!started_) outside.setTimeOfDay(localTimeOfDay());
     keepPace(now);
     auto handOver = [&] {
         for (Input& input : inputs_) outside.send(std::move(input));
@@ -269,8 +270,16 @@ bool Window::next(Outside& outside) {
 }
 
 void Window::showNotice(const std::string& text) {
+    noticeUntil_ = -1;
     if (display_->showNotice(text)) sceneChanged = true;
 }
+
+void Window::showNotice(const std::string& text, std::chrono::milliseconds shownFor) {
+    showNotice(text);
+    noticeUntil_ = realNow() + shownFor.count() * kMs;
+}
+
+void Window::fallBack(std::chrono::microseconds by) { origin_ += by.count() * kMs / 1000; }
 
 bool Window::askedToLeave() const {
     return left_ || std::any_of(inputs_.begin(), inputs_.end(), [](const Input& i) {

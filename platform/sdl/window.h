@@ -3,6 +3,7 @@
 // drawing the visible screens, the sound cues, the gamepads and the help viewer. Live, the
 // players' keys, pads, clicks and the window's closing are the machine's inputs, and real time
 // paces what it grants; showing a replay, it only paces and draws.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -50,11 +51,21 @@ public:
     // A notice shown over the game, centred, on a dark band, until replaced; "" hides it. It
     // may hold several lines separated by '\n'. Such as "waiting for the other player".
     void showNotice(const std::string& text);
+    // The same notice, gone again after `shownFor`.
+    void showNotice(const std::string& text, std::chrono::milliseconds shownFor);
     // Handles the players' events for up to `ms` of real time (drawing as usual) while the
     // game itself is held up, e.g. waiting on the other machine of a network game. The inputs
     // that arrive wait for the next hand-over of next(). Returns true as soon as the player has
     // asked to leave: Escape pressed or the window closed (those inputs stay queued too).
     bool waitAside(int ms);
+
+    // A network game's pace falls back by so much: it waited on the other machine, or it runs
+    // ahead of it.
+    void fallBack(std::chrono::microseconds by);
+    // The next run starts afresh: the time of day is read again and the pace starts anew.
+    void startAgain() { started_ = false; }
+    // The local time of day, in seconds after midnight.
+    static std::int64_t localTimeOfDay();
 
     // From now on the window shows a replay: the pacer to hand the machine. The keyboard and
     // pads do nothing then, except Escape (or closing the window), which leaves.
@@ -85,6 +96,7 @@ private:
     std::unique_ptr<Gamepads> pads_;
     std::vector<Input> inputs_;  // arrived, not yet handed over
     bool started_ = false;
+    std::int64_t noticeUntil_ = -1;  // the real moment the notice goes, or -1
     bool replaying_ = false, left_ = false;
     std::int64_t origin_ = 0;  // the real moment of virtual time 0, in time units
     Viewer viewer_;
