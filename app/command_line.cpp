@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+
 #include <charconv>
 
 namespace {
@@ -22,23 +24,13 @@ Parsed portFor(const std::string& option, const std::string& text) {
     return {std::to_string(port), ""};
 }
 
-// Where the host of a network game is: HOST[:PORT], an IPv6 address in brackets, the port
-// always written out.
+// Where the host of a network game is: HOST[:PORT], the port always written out. The network
+// game speaks IPv4, so an IPv6 address is refused here rather than failing to connect later.
 Parsed joinAddress(const std::string& text) {
-    std::string host;
-    std::size_t colon = std::string::npos;  // before the port, when one is given
-    const Parsed malformed{"", "bad address '" + text +
-                                   "' for --join (HOST or HOST:PORT; an IPv6 address in brackets, as [::1]:7350)"};
-    if (text.starts_with('[')) {
-        const std::size_t close = text.find(']');
-        if (close == std::string::npos || (close + 1 != text.size() && text[close + 1] != ':')) return malformed;
-        host = text.substr(1, close - 1);
-        if (close + 1 != text.size()) colon = close + 1;
-    } else {
-        colon = text.find(':');
-        if (colon != std::string::npos && text.find(':', colon + 1) != std::string::npos) return malformed;
-        host = text.substr(0, colon);
-    }
+    if (text.starts_with('[') || std::count(text.begin(), text.end(), ':') > 1)
+        return {"", "bad address '" + text + "' for --join: the network game speaks IPv4 (give the host's name or IPv4 address)"};
+    const std::size_t colon = text.find(':');  // before the port, when one is given
+    const std::string host = text.substr(0, colon);
     // (No host name starts with '-': that is the next option, the host left out.)
     if (host.empty() || host.starts_with('-')) return {"", "option '--join' needs a host (HOST or HOST:PORT)"};
     if (colon == std::string::npos) return {text + ":" + std::to_string(kDefaultPort), ""};
@@ -72,8 +64,8 @@ std::string usage() {
            "                          keys do nothing but Escape, which leaves\n"
            "  --host[=PORT]           host a network game: wait on PORT for the other\n"
            "                          player, who joins from another machine\n"
-           "  --join HOST[:PORT]      join the network game hosted at HOST (a name, an\n"
-           "                          IPv4 address, or an IPv6 one in brackets: [::1])\n"
+           "  --join HOST[:PORT]      join the network game hosted at HOST (a name or an\n"
+           "                          IPv4 address)\n"
            "  --help                  show this help and exit\n"
            "  --version               show the version and exit\n"
            "\n"

@@ -142,9 +142,7 @@ std::optional<Meeting> meet(const Options& options, platform::sdl::Window& windo
         meeting.welcome = *welcome;
     } else {
         const std::size_t colon = options.join.rfind(':');
-        std::string hostName = options.join.substr(0, colon);
-        if (hostName.size() > 1 && hostName.front() == '[') hostName = hostName.substr(1, hostName.size() - 2);
-        meeting.link = platform::net::EnetLink::join(hostName, std::stoi(options.join.substr(colon + 1)));
+        meeting.link = platform::net::EnetLink::join(options.join.substr(0, colon), std::stoi(options.join.substr(colon + 1)));
         meeting.seat = session::kGuestSeat;
         window.showNotice("joining the game at " + options.join + "\n(Escape leaves)");
         const auto answer = session::joinHost(*meeting.link, ours, keepWaiting);
@@ -187,20 +185,17 @@ int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
     recorder.finish(ending == platform::Machine::Ending::ProgramEnded);
     file.flush();
     using End = session::Lockstep::End;
-    switch (lockstep.end()) {
-    case End::OtherLeft:
-    case End::Lost: {
-        fail(lockstep.endMessage(), 0);
-        Game own;
-        window->startAgain();
-        window->showNotice(lockstep.endMessage(), std::chrono::seconds(5));
-        Options alone = options;
-        alone.record.clear();
-        return play(own, alone, std::move(window), mode);
-    }
-    case End::Differs: return fail(lockstep.endMessage() + "; the match is recorded in " + recordingFile, 1);
-    default: return 0;
-    }
+    const End end = lockstep.end();
+    if (end == End::Playing || end == End::LeftHere) return 0;
+    // The match is over for this machine: the player goes on with a game of his own.
+    const std::string why = lockstep.endMessage() + (end == End::Differs ? "; it is recorded in " + recordingFile : "");
+    fail(why, 0);
+    Game own;
+    window->startAgain();
+    window->showNotice(why, std::chrono::seconds(5));
+    Options alone = options;
+    alone.record.clear();
+    return play(own, alone, std::move(window), mode);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "app/recording_program.h"
+#include "platform/input_words.h"
 #include "platform/screens.h"
+#include "session/wire.h"
 
 namespace {
 
@@ -15,6 +17,9 @@ std::array<std::string, 2> boxesOf(int seat) {
     if (seat == 1) return {"Form4.Text1", "Form4.Text2"};
     return {"Form4.Text3", "Form4.Text4"};
 }
+
+// A name typed at either machine is kept to this many bytes of shown characters.
+constexpr std::size_t kLongestName = session::wire::kLongestName;
 
 std::string focusName() {
     const platform::Control* c = platform::Screens::get().focus();
@@ -58,7 +63,17 @@ std::vector<Input> SeatRules::operator()(int seat, const Input& input) {
             return {};
         }
         return seat == 1 ? std::vector<Input>{input} : std::vector<Input>{};
-    case Input::Kind::Text: return typing() ? intoBox(input) : std::vector<Input>{};
+    case Input::Kind::Text: {
+        if (!typing()) return {};
+        // Only as much as the box still has room for, whole characters.
+        const std::string& held = game_.form4.find(own[std::size_t(box)].substr(6))->Text.get();
+        Input cut{Input::Kind::Text, 0, {}};
+        for (std::size_t i = 0, n; i < input.text.size() && (n = platform::shownCharacter(std::string_view(input.text).substr(i))) > 0 &&
+                                   held.size() + cut.text.size() + n <= kLongestName;
+             i += n)
+            cut.text.append(input.text, i, n);
+        return cut.text.empty() ? std::vector<Input>{} : intoBox(cut);
+    }
     case Input::Kind::KeyDown:
         if (typing() && input.key == platform::vk::Tab) {
             box = 1 - box;  // Tab goes between the seat's own boxes

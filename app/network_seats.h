@@ -1,7 +1,8 @@
 #pragma once
 // How the players at two machines reach the one game of a network match. Each steers his own
 // mallet with either group of keys (and his gamepads), types only into his own name and age
-// boxes, and closes the goal pause with Space. The host's player chooses the level, starts
+// boxes (a name of 32 bytes at most, as a network message holds it), and closes the goal
+// pause with Space. The host's player chooses the level, starts
 // the match and answers the results screen; HELP opens the help on the machine it was asked at.
 #include <array>
 #include <cstdint>

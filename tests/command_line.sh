@@ -48,12 +48,12 @@ done <<EOF_CASES
 --join=example.org:0|2|err|blixo-blaxo: bad port '0' for --join (a whole number from 1 to 65535)|try
 --join example.org:http|2|err|blixo-blaxo: bad port 'http' for --join (a whole number from 1 to 65535)|try
 --join=example.org:|2|err|blixo-blaxo: bad port '' for --join (a whole number from 1 to 65535)|try
---join [::1]:99999|2|err|blixo-blaxo: bad port '99999' for --join (a whole number from 1 to 65535)|try
+--join 127.0.0.1:99999|2|err|blixo-blaxo: bad port '99999' for --join (a whole number from 1 to 65535)|try
 --join|2|err|blixo-blaxo: option '--join' needs a host (HOST or HOST:PORT)|try
 --join=:7350|2|err|blixo-blaxo: option '--join' needs a host (HOST or HOST:PORT)|try
 --join --window|2|err|blixo-blaxo: option '--join' needs a host (HOST or HOST:PORT)|try
---join=::1|2|err|blixo-blaxo: bad address '::1' for --join (HOST or HOST:PORT; an IPv6 address in brackets, as \[::1\]:7350)|try
---join=[::1|2|err|blixo-blaxo: bad address '\[::1' for --join (HOST or HOST:PORT; an IPv6 address in brackets, as \[::1\]:7350)|try
+--join=::1|2|err|blixo-blaxo: bad address '::1' for --join: the network game speaks IPv4 (give the host's name or IPv4 address)|try
+--join=[::1]:7350|2|err|blixo-blaxo: bad address '\[::1\]:7350' for --join: the network game speaks IPv4 (give the host's name or IPv4 address)|try
 --host --join=example.org|2|err|blixo-blaxo: --host and --join cannot go together|try
 --host=7000 --computer|2|err|blixo-blaxo: a network game has two people: leave out --computer|try
 --computer=hard --join example.org|2|err|blixo-blaxo: a network game has two people: leave out --computer|try

@@ -20,8 +20,6 @@ TEST(CommandLine, NetworkOptionsKeepThePortAndTheHostsAddress) {
         {{"--join=example.org"}, "", "example.org:7350"},
         {{"--join", "example.org"}, "", "example.org:7350"},
         {{"--join=192.168.1.20:7000"}, "", "192.168.1.20:7000"},
-        {{"--join", "[::1]"}, "", "[::1]:7350"},
-        {{"--join=[fe80::1]:65535"}, "", "[fe80::1]:65535"},
         {{"--window", "--host", "--scale", "--record", "game.rec"}, "7350", ""},
         {{"--record=game.rec", "--join", "localhost", "--window"}, "", "localhost:7350"},
     };
