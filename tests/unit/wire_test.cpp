@@ -66,7 +66,7 @@ TEST(Wire, MalformedDatagramsAreDroppedWithTheirReason) {
     const Malformed cases[] = {
         {"empty", {}, DropReason::Truncated},
         {"type 0", bytes({0}), DropReason::UnknownType},
-        {"type 7", bytes({7}), DropReason::UnknownType},
+        {"type 8", bytes({8}), DropReason::UnknownType},
         {"type 255", bytes({255, 1, 2}), DropReason::UnknownType},
         {"another game's hello", bytes({1, 'B', 'l', 'x', 'b', kProtocol}) + text("1.0.0") + bytes({1, 0, 0, 0, 0}),
          DropReason::BadMagic},
