@@ -148,9 +148,12 @@ bool Lockstep::waitForTheirs() {
     const auto start = Clock::now();
     bool waited = false;
     for (;;) {
+        // What has arrived so far; once the other machine went, the link says so every time.
         for (platform::Link::Arrival a = link_.receive(0); a.kind != platform::Link::Arrival::Kind::Nothing;
-             a = link_.receive(0))
+             a = link_.receive(0)) {
             take(a);
+            if (a.kind == platform::Link::Arrival::Kind::Gone) break;
+        }
         if (end_ != End::Playing) return false;
         if (theirNext_ > tick_) break;
         waited = true;
