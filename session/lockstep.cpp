@@ -54,8 +54,9 @@ bool Lockstep::next(platform::Outside& shared) {
         return false;
     }
     if (ticksAsked_ > 0 || momentAsked_ > shared.now()) {
-        if (!runTick()) return false;
+        // Taken before the tick runs: its time may run the next ticks at once (see runTick).
         if (ticksAsked_ > 0) --ticksAsked_;
+        if (!runTick()) return false;
     }
     return end_ == End::Playing;
 }
@@ -119,10 +120,12 @@ bool Lockstep::runTick() {
             for (Input& given : setup_.seatInputs(seat, input)) shared.send(std::move(given));
         all.erase(tick_);
     }
-    if (shared.inLoop()) shared.runPasses(1);
-    else shared.runUntil(shared.now() + idleTick(tick_));
-    ++tick_;
+    // The tick is done once its inputs are handed over. A handler among them may start a loop,
+    // whose passes give way within this tick's time and so run the next ticks from here.
+    const std::uint32_t tick = tick_++;
     ++figures_.ticks;
+    if (shared.inLoop()) shared.runPasses(1);
+    else shared.runUntil(shared.now() + idleTick(tick));
     return true;
 }
 
