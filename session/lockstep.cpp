@@ -93,9 +93,15 @@ void Lockstep::send(Input input) {
     if (!piece.empty()) pending_.push_back({Input::Kind::Text, 0, std::move(piece)});
 }
 
+std::int64_t Lockstep::now() const {
+    return momentAsked_ >= 0 && momentAsked_ <= shared_->now() ? momentAsked_ : shared_->now();
+}
+
 void Lockstep::runUntil(std::int64_t moment) { momentAsked_ = moment; }
 
 bool Lockstep::runPasses(int count) {
+    // Passes count on from where the game stands.
+    momentAsked_ = -1;
     ticksAsked_ = std::max(count, 0);
     return true;
 }
