@@ -55,8 +55,9 @@ bool Lockstep::next(platform::Outside& shared) {
         return false;
     }
     if (ticksAsked_ > 0 || momentAsked_ > shared.now()) {
-        if (!runTick()) return false;
+        // Taken before the tick runs: its time may run the next ticks at once (see runTick).
         if (ticksAsked_ > 0) --ticksAsked_;
+        if (!runTick()) return false;
     }
     return end_ == End::Playing;
 }
@@ -93,9 +94,15 @@ void Lockstep::send(Input input) {
     if (!piece.empty()) pending_.push_back({Input::Kind::Text, 0, std::move(piece)});
 }
 
+std::int64_t Lockstep::now() const {
+    return momentAsked_ >= 0 && momentAsked_ <= shared_->now() ? momentAsked_ : shared_->now();
+}
+
 void Lockstep::runUntil(std::int64_t moment) { momentAsked_ = moment; }
 
 bool Lockstep::runPasses(int count) {
+    // Passes count on from where the game stands.
+    momentAsked_ = -1;
     ticksAsked_ = std::max(count, 0);
     return true;
 }
@@ -122,10 +129,12 @@ bool Lockstep::runTick() {
             for (Input& given : setup_.seatInputs(seat, input)) shared.send(std::move(given));
         all.erase(tick_);
     }
-    if (shared.inLoop()) shared.runPasses(1);
-    else shared.runUntil(shared.now() + idleTick(tick_));
-    ++tick_;
+    // The tick is done once its inputs are handed over. A handler among them may start a loop,
+    // whose passes give way within this tick's time and so run the next ticks from here.
+    const std::uint32_t tick = tick_++;
     ++figures_.ticks;
+    if (shared.inLoop()) shared.runPasses(1);
+    else shared.runUntil(shared.now() + idleTick(tick));
     return true;
 }
 
@@ -151,9 +160,12 @@ bool Lockstep::waitForTheirs() {
     const auto start = Clock::now();
     bool waited = false;
     for (;;) {
+        // What has arrived so far; once the other machine went, the link says so every time.
         for (platform::Link::Arrival a = link_.receive(0); a.kind != platform::Link::Arrival::Kind::Nothing;
-             a = link_.receive(0))
+             a = link_.receive(0)) {
             take(a);
+            if (a.kind == platform::Link::Arrival::Kind::Gone) break;
+        }
         if (end_ != End::Playing) return false;
         if (theirNext_ > tick_) break;
         waited = true;

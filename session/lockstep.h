@@ -75,8 +75,10 @@ public:
     const Figures& figures() const { return figures_; }
 
 private:
-    // The local source's side.
-    std::int64_t now() const override { return shared_->now(); }
+    // The local source's side. A tick is the least time that can pass, so the game may stand a
+    // little past the moment the source asked for; the source counts on from that moment, so
+    // that its moments add up as it said however its waits are split.
+    std::int64_t now() const override;
     long long passes() const override { return shared_->passes(); }
     bool inLoop() const override { return setup_.live || shared_->inLoop(); }
     void setTimeOfDay(std::int64_t seconds) override;

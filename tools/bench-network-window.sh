@@ -27,6 +27,7 @@ window_of() { xdotool search --sync --onlyvisible --pid "$1" | head -n1; }
 
 start_game "$game" --window
 alone=$GAME_PID
+xdotool windowmove --sync "$(window_of "$alone")" 0 0
 wait_for_menu "$WORK/shot.png"
 menu_alone=$(cpu_percent "$alone" 10)
 click_next
@@ -39,7 +40,7 @@ stop_game
 port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("", 0)); print(s.getsockname()[1])')
 start_game "$game" --window --host="$port"
 host=$GAME_PID
-sleep 1
+xdotool windowmove --sync "$(window_of "$host")" 0 0
 start_game "$game" --window --join="127.0.0.1:$port"
 guest=$GAME_PID
 xdotool windowmove --sync "$(window_of "$guest")" 800 0

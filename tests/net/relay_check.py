@@ -8,17 +8,15 @@
   own, gets the made-up datagrams before the guest's first real one, answers reach the guest
   who asked, and from the blackout on nothing passes either way.
 """
-import pathlib
-import selectors
-import signal
 import socket
 import struct
-import subprocess
 import sys
 import threading
 import time
 
-RELAY = pathlib.Path(__file__).resolve().parent / "relay.py"
+import relay_control
+from relay_control import start_relay
+
 # A real datagram: a mark no made-up datagram is likely to have, its guest, number and moment.
 REAL = struct.Struct("!8sBId")
 MARK = b"relaychk"
@@ -74,31 +72,10 @@ def udp_socket():
     return sock
 
 
-def start_relay(host_port, *options):
-    relay = subprocess.Popen([sys.executable, str(RELAY), "--listen", "0",
-                              "--to", f"127.0.0.1:{host_port}", *options],
-                             stdout=subprocess.PIPE, text=True)
-    with selectors.DefaultSelector() as ready:
-        ready.register(relay.stdout, selectors.EVENT_READ)
-        line = relay.stdout.readline() if ready.select(5) else ""
-    if not line.startswith("relay: listening on "):
-        relay.kill()
-        sys.exit(f"the relay did not start: {line!r}")
-    return relay, int(line.split()[-1])
-
-
 def stop_relay(relay):
     """The relay's counts each way, as {"to host": {"forwarded": n, ...}, ...}."""
-    relay.send_signal(signal.SIGTERM)
-    out, _ = relay.communicate(timeout=5)
-    check(relay.returncode == 0, f"the relay exits 0 on SIGTERM, not {relay.returncode}")
-    summary = out.strip().removeprefix("relay: ")
-    counts = {}
-    for way in summary.split("; "):
-        name, numbers = way.split(": ")
-        counts[name] = {what: int(n) for n, what in
-                        (number.split(" ", 1) for number in numbers.split(", "))}
-    print("relay:", summary)
+    status, counts = relay_control.stop_relay(relay)
+    check(status == 0, f"the relay exits 0 on SIGTERM, not {status}")
     return counts
 
 
