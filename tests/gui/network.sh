@@ -68,7 +68,9 @@ for at in host_at guest_at; do
   [ "$ink" -gt 20 ] || fail "player 2's name is not on the screen at $at ($ink pixels of ink)"
 done
 
-step "the host starts the match"
+step "the host starts a match at level 3"
+keys_to "$host_window" mousemove 60 215 click 1
+sleep 0.3
 keys_to "$host_window" mousemove 719 567 click 1
 wait_for_match "$WORK/match.png" 20 host_at
 wait_for_match "$WORK/match.png" 20 guest_at
@@ -76,7 +78,7 @@ wait_for_match "$WORK/match.png" 20 guest_at
 step "both show the same goal"
 # The host strikes the puck to the right from his start place and steps back until a goal
 # stops the game on both screens; the goal pause shows the same picture on both.
-end=$((SECONDS + 40))
+end=$((SECONDS + 60))
 while :; do
   for k in d a; do
     keys_to "$host_window" keydown "$k"
@@ -86,7 +88,7 @@ while :; do
   sleep 0.3
   shot "$WORK/goal.png"
   [ "$(pixel "$WORK/goal.png" 600 200)" = 000000 ] && break
-  [ $SECONDS -lt $end ] || fail "no goal within 40 s"
+  [ $SECONDS -lt $end ] || fail "no goal within 60 s"
 done
 sleep 0.5
 expect_same_windows "$WORK/goal.png" "the goal pause"

@@ -154,7 +154,7 @@ private:
 Lockstep::Setup hostSetup(std::uint64_t digest) {
     return {session::kHostSeat, 12 * 3600, wire::kLeastInputDelay,
             [](int, const platform::Input& input) { return std::vector<platform::Input>{input}; },
-            [digest] { return digest; }, false};
+            [digest] { return digest; }, false, false, {}};
 }
 
 // Runs the host's side here, with an idle program, until its player leaves or the match ends.
