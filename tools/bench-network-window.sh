@@ -33,8 +33,9 @@ menu_alone=$(cpu_percent "$alone" 10)
 click_next
 wait_for_match "$WORK/shot.png"
 hold_keys 12 &
+keys=$!
 play_alone=$(cpu_percent "$alone" 10)
-wait
+wait "$keys"
 stop_game
 
 port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("", 0)); print(s.getsockname()[1])')
@@ -46,15 +47,18 @@ guest=$GAME_PID
 xdotool windowmove --sync "$(window_of "$guest")" 800 0
 wait_for_menu "$WORK/shot.png"
 cpu_percent "$host" 10 >"$WORK/menu-host" &
+measure=$!
 menu_guest=$(cpu_percent "$guest" 10)
-wait
+wait "$measure"
 xdotool windowfocus --sync "$(window_of "$host")"
 click_next
 wait_for_match "$WORK/shot.png"
 hold_keys 12 &
+keys=$!
 cpu_percent "$host" 10 >"$WORK/play-host" &
+measure=$!
 play_guest=$(cpu_percent "$guest" 10)
-wait
+wait "$measure" "$keys"
 end_process "$guest" 10
 end_process "$host" 10
 echo "CPU, per cent of one core     menu   play"

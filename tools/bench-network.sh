@@ -3,8 +3,9 @@
 # two headless sides over the loopback, through tests/net/relay.py, the ticks kept in real
 # time as the window keeps them. For each round trip (with 20 ms of jitter and 2% loss) it
 # prints each side's figures: the input delay (passes later than a local game), the share of
-# ticks that waited for the other machine, and bytes a second each way.
-#   tools/bench-network.sh [BUILD] [RTT_MS ...]
+# ticks that waited for the other machine, bytes a second each way, and the CPU each side used.
+# A round trip of `loopback` connects the two sides straight, without the relay.
+#   tools/bench-network.sh [BUILD] [RTT_MS|loopback ...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}; shift || true
@@ -29,19 +30,24 @@ PY
 port=$((20000 + RANDOM % 20000))
 for rtt in "${rtts[@]}"; do
     port=$((port + 1))
-    python3 -u "$root/tests/net/relay.py" --listen 0 --to "127.0.0.1:$port" --delay $((rtt / 2)) --jitter 10 \
-        --drop 0.01 --seed "$rtt" >"$work/relay" 2>&1 &
-    relay=$!
-    for _ in $(seq 100); do grep -q listening "$work/relay" && break; sleep 0.1; done
-    via=$(sed -n 's/.*listening on \([0-9]*\).*/\1/p' "$work/relay")
-    BLIXO_REAL_TIME=1 BLIXO_NET_FIGURES=1 "$build/blixo-scenario" --host=$port "$work/host.scn" >"$work/h.out" 2>"$work/h.err" &
+    via=$port relay=
+    if [ "$rtt" != loopback ]; then
+        python3 -u "$root/tests/net/relay.py" --listen 0 --to "127.0.0.1:$port" --delay $((rtt / 2)) --jitter 10 \
+            --drop 0.01 --seed "$rtt" >"$work/relay" 2>&1 &
+        relay=$!
+        for _ in $(seq 100); do grep -q listening "$work/relay" && break; sleep 0.1; done
+        via=$(sed -n 's/.*listening on \([0-9]*\).*/\1/p' "$work/relay")
+    fi
+    BLIXO_REAL_TIME=1 BLIXO_NET_FIGURES=1 /usr/bin/time -f 'net: CPU %U s user, %S s system' \
+        "$build/blixo-scenario" --host=$port "$work/host.scn" >"$work/h.out" 2>"$work/h.err" &
     host=$!
     sleep 0.3
-    BLIXO_REAL_TIME=1 BLIXO_NET_FIGURES=1 "$build/blixo-scenario" --join=127.0.0.1:$via "$work/guest.scn" >"$work/g.out" 2>"$work/g.err" || true
+    BLIXO_REAL_TIME=1 BLIXO_NET_FIGURES=1 /usr/bin/time -f 'net: CPU %U s user, %S s system' \
+        "$build/blixo-scenario" --join=127.0.0.1:$via "$work/guest.scn" >"$work/g.out" 2>"$work/g.err" || true
     wait $host || true
-    kill $relay; wait $relay 2>/dev/null || true
-    echo "round trip $rtt ms (+-20 ms, 2% lost):"
-    echo "  host:  $(grep '^net:' "$work/h.err" || cat "$work/h.err")"
-    echo "  guest: $(grep '^net:' "$work/g.err" || cat "$work/g.err")"
+    [ -z "$relay" ] || { kill $relay; wait $relay 2>/dev/null || true; }
+    if [ "$rtt" = loopback ]; then echo "straight over the loopback:"; else echo "round trip $rtt ms (+-20 ms, 2% lost):"; fi
+    echo "  host:  $(grep '^net:' "$work/h.err" | paste -sd' ' || cat "$work/h.err")"
+    echo "  guest: $(grep '^net:' "$work/g.err" | paste -sd' ' || cat "$work/g.err")"
     echo "  final: host $(grep score "$work/h.out" | tail -1), guest $(grep score "$work/g.out" | tail -1)"
 done
