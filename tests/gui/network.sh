@@ -39,6 +39,13 @@ keys_to() {  # window xdotool-words...
   shift
   xdotool "$@"
 }
+# Holds a key in a window a moment, and takes a shot while it is held.
+hold_key() {  # window key shot
+  keys_to "$1" keydown "$2"
+  sleep 0.4
+  shot "$3"
+  keys_to "$1" keyup "$2"
+}
 
 step "the host waits"
 start_game "$game" --window --host="$port"
@@ -99,10 +106,7 @@ wait_for_match "$WORK/match.png" 10 host_at
 wait_for_match "$WORK/match.png" 10 guest_at
 
 step "the guest steers the right mallet with W"
-keys_to "$guest_window" keydown w
-sleep 0.4
-shot "$WORK/guest-moved.png"
-keys_to "$guest_window" keyup w
+hold_key "$guest_window" w "$WORK/guest-moved.png"
 for at in host_at guest_at; do
   # shellcheck disable=SC2046
   [ "$(pixel "$WORK/guest-moved.png" $($at 650 320))" != 000000 ] || fail "the right mallet did not move at $at"
@@ -111,10 +115,7 @@ for at in host_at guest_at; do
 done
 
 step "the host steers the left mallet with the arrows"
-keys_to "$host_window" keydown Up
-sleep 0.4
-shot "$WORK/host-moved.png"
-keys_to "$host_window" keyup Up
+hold_key "$host_window" Up "$WORK/host-moved.png"
 for at in host_at guest_at; do
   # shellcheck disable=SC2046
   [ "$(pixel "$WORK/host-moved.png" $($at 128 316))" != 000000 ] || fail "the left mallet did not move at $at"
