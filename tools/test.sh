@@ -16,13 +16,25 @@ cmake -S . -B "$fresh" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBLIXO_WE
 cmake --build "$fresh" -j"$(nproc)" >/dev/null
 echo "the game builds without the test packages"
 
+# The network games' tests mostly wait on the network (a host waits 30 s for a guest no one
+# sends, a match runs at the relay's pace): they run beside the others, which need the CPU.
+run_tests() {  # build [tests left out, a pattern]
+  local build=$1 leftOut=${2:-^$}
+  (cd "$build" && ctest --output-on-failure -R '^net\.' -E "$leftOut") &
+  local net=$!
+  local status=0
+  (cd "$build" && ctest --output-on-failure -E "^net\\.|$leftOut") || status=$?
+  wait "$net" || status=$?
+  return "$status"
+}
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLIXO_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)"
-(cd build && ctest --output-on-failure)
+run_tests build
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DBLIXO_WERROR=ON -DBLIXO_SANITIZE=ON -DBLIXO_FUZZ=ON >/dev/null
 cmake --build build-asan -j"$(nproc)"
 # (The assets and the package do not depend on the sanitizers, and the sanitizers' own memory
 # would blow the window's memory budget: checked once above.)
-(cd build-asan && ctest --output-on-failure -E '^(assets\.|window\.package$|window\.cost$)')
+run_tests build-asan '^(assets\.|window\.package$|window\.cost$)'
