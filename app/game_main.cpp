@@ -1,5 +1,6 @@
 // blixo-blaxo: the game in its full-screen window; it can record what is played, replay it, or
 // play one match on two machines over the network.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +113,9 @@ std::string networkRecording(const Options& options) {
     return (folder / "last-network-game.rec").string();
 }
 
+// A guest tries this long to reach the host.
+constexpr auto kGuestTries = std::chrono::seconds(20);
+
 struct Meeting {
     std::unique_ptr<platform::net::EnetLink> link;
     int seat = session::kHostSeat;
@@ -145,7 +149,9 @@ std::optional<Meeting> meet(const Options& options, platform::sdl::Window& windo
         meeting.link = platform::net::EnetLink::join(options.join.substr(0, colon), std::stoi(options.join.substr(colon + 1)));
         meeting.seat = session::kGuestSeat;
         window.showNotice("joining the game at " + options.join + "\n(Escape leaves)");
-        const auto answer = session::joinHost(*meeting.link, ours, keepWaiting);
+        const auto giveUp = std::chrono::steady_clock::now() + kGuestTries;
+        const auto answer = session::joinHost(*meeting.link, ours,
+                                              [&] { return keepWaiting() && std::chrono::steady_clock::now() < giveUp; });
         if (left) return std::nullopt;
         if (const auto* refuse = std::get_if<session::wire::Refuse>(&answer))
             throw platform::net::NetError("the host refused: " + refuse->reason);
