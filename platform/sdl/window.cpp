@@ -73,7 +73,6 @@ std::int64_t realNow() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count() * kUnitsPerMs / 1000;
 }
 
-
 constexpr std::int64_t kMs = kUnitsPerMs;
 // While the program idles with a player outside the game (the computer), time goes by in
 // steps of about a pass, so that it takes its turn at the game's pace.
