@@ -203,7 +203,7 @@ void Lockstep::keepRealTime() {
     const auto virtualNow = std::chrono::microseconds(shared_->now() * 1000 / platform::kUnitsPerMs);
     if (tick_ == 0 || Clock::now() - (origin_ + virtualNow) > std::chrono::milliseconds(34))
         origin_ = Clock::now() - virtualNow;
-    for (auto left = origin_ + virtualNow - Clock::now(); left > Clock::duration::zero();
+    for (auto left = origin_ + virtualNow - Clock::now(); left > Clock::duration::zero() && end_ == End::Playing;
          left = origin_ + virtualNow - Clock::now())
         take(link_.receive(int(duration_cast<milliseconds>(left).count())));
 }
