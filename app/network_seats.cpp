@@ -6,6 +6,7 @@
 #include "app/recording_program.h"
 #include "platform/input_words.h"
 #include "platform/screens.h"
+#include "session/state_hash.h"
 #include "session/wire.h"
 
 namespace {
@@ -87,12 +88,10 @@ std::vector<Input> SeatRules::operator()(int seat, const Input& input) {
 }
 
 std::uint64_t digestWord(Game& game) {
-    // FNV-1a over the digest's names and values.
-    std::uint64_t h = 0xcbf29ce484222325u;
-    for (const auto& [name, value] : digestOf(game)())
-        for (const std::string* s : {&name, &value}) {
-            for (unsigned char c : *s) h = (h ^ c) * 0x100000001b3u;
-            h = (h ^ 0xff) * 0x100000001b3u;
-        }
-    return h;
+    session::StateHash hash;
+    for (const auto& [name, value] : digestOf(game)()) {
+        hash.add(name);
+        hash.add(value);
+    }
+    return hash.value();
 }

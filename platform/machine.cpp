@@ -24,6 +24,10 @@ Control* loadedControl(const std::string& formDotControl) {
 
 }  // namespace
 
+bool asksToLeave(const Input& input) {
+    return input.kind == Input::Kind::Close || (input.kind == Input::Kind::KeyDown && input.key == vk::Escape);
+}
+
 Machine::Machine(InputSource& source, Devices& devices)
     : source_(&source), devices_(devices), clockOffset_(kNoon * kUnitsPerSecond) {}
 

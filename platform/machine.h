@@ -24,6 +24,9 @@ struct Input {
     bool operator==(const Input&) const = default;
 };
 
+// Escape pressed, or the window closed: how a player asks to leave a replay or a network game.
+bool asksToLeave(const Input& input);
+
 // What a source may do while the program is parked at the moment now(). Inputs wait in a
 // queue and are handled, in order, as soon as time is granted and before any of it passes.
 class Outside {

@@ -8,11 +8,6 @@ constexpr int kStepMs = 100;
 // A connected machine that says nothing for this long is not a guest of ours.
 constexpr int kHelloWithinSteps = 50;
 
-void transmit(platform::Link& link, const wire::Message& message) {
-    const std::vector<std::uint8_t> bytes = wire::encode(message);
-    link.send(bytes);
-}
-
 // The next message of the other machine, skipping what the decoder drops; nothing when it
 // went, or waiting gave up.
 std::optional<wire::Message> nextMessage(platform::Link& link, const KeepWaiting& keepWaiting, int steps) {
@@ -47,13 +42,13 @@ std::optional<wire::Welcome> welcomeGuest(platform::Link& link, const Identity& 
         if (hello->version != ours.version || hello->rules != ours.rules) {
             const std::string why = "versions differ: the host has Blixo-Blaxo! " + named(ours.version, ours.rules) +
                                     ", the guest " + named(hello->version, hello->rules);
-            transmit(link, wire::Refuse{why});
+            wire::send(link, wire::Refuse{why});
             refused(why);
             link.letGo();
             continue;
         }
         wire::Welcome welcome{ours.version, ours.rules, timeOfDay % wire::kSecondsPerDay, wire::kLeastInputDelay};
-        transmit(link, welcome);
+        wire::send(link, welcome);
         return welcome;
     }
     return std::nullopt;
@@ -63,7 +58,7 @@ std::variant<wire::Welcome, wire::Refuse, Unanswered> joinHost(platform::Link& l
                                                                const KeepWaiting& keepWaiting) {
     while (!link.connected(kStepMs))
         if (!keepWaiting()) return Unanswered{};
-    transmit(link, wire::Hello{ours.version, ours.rules, ""});
+    wire::send(link, wire::Hello{ours.version, ours.rules, ""});
     for (;;) {
         const std::optional<wire::Message> message = nextMessage(link, keepWaiting, INT32_MAX);
         if (!message) return Unanswered{};

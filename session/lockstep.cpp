@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/input_words.h"
-#include "platform/screens.h"
 
 namespace session {
 
@@ -30,9 +29,6 @@ constexpr std::uint32_t kFurthestAhead = 2 * wire::kMostInputDelay + kTicksPerDi
 // whole milliseconds.
 std::int64_t idleTick(std::uint32_t tick) { return (tick % 3 == 2 ? 34 : 33) * platform::kUnitsPerMs; }
 
-bool leaves(const Input& input) {
-    return input.kind == Input::Kind::Close || (input.kind == Input::Kind::KeyDown && input.key == platform::vk::Escape);
-}
 
 }  // namespace
 
@@ -70,7 +66,7 @@ void Lockstep::setTimeOfDay(std::int64_t seconds) {
 }
 
 void Lockstep::send(Input input) {
-    if (leaves(input)) {
+    if (platform::asksToLeave(input)) {
         leaving_ = true;
         return;
     }
@@ -144,13 +140,13 @@ void Lockstep::sendAhead() {
     while (sentUpTo_ <= tick_ + std::uint32_t(delay_)) {
         if (clockAsked_ >= 0) {
             clocks_[sentUpTo_] = std::uint32_t(clockAsked_);
-            transmit(wire::Clock{sentUpTo_, std::uint32_t(clockAsked_)});
+            wire::send(link_, wire::Clock{sentUpTo_, std::uint32_t(clockAsked_)});
             clockAsked_ = -1;
         }
         const auto count = std::min(pending_.size(), wire::kMostInputsPerTick);
         wire::Tick tick{sentUpTo_, delay_, {pending_.begin(), pending_.begin() + std::ptrdiff_t(count)}};
         pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(count));
-        transmit(tick);
+        wire::send(link_, tick);
         ours_[sentUpTo_] = std::move(tick.inputs);
         ++sentUpTo_;
     }
@@ -232,13 +228,8 @@ void Lockstep::take(const platform::Link::Arrival& arrival) {
     if (arrival.kind == Kind::Gone) stop(End::Lost);
     if (arrival.kind != Kind::Datagram) return;
     lastHeard_ = Clock::now();
-    wire::DropReason why{};
-    if (std::optional<wire::Message> message = wire::decode(arrival.bytes, &why)) {
-        handle(*message);
-    } else {
-        drops_.count(why);
-        ++figures_.dropped;
-    }
+    if (std::optional<wire::Message> message = wire::decode(arrival.bytes)) handle(*message);
+    else ++figures_.dropped;
 }
 
 void Lockstep::handle(const wire::Message& message) {
@@ -269,7 +260,7 @@ void Lockstep::digestIfDue() {
     if (tick_ == 0 || tick_ % kTicksPerDigest != 0 || ourDigests_.count(tick_)) return;
     const std::uint64_t hash = setup_.digest();
     ourDigests_[tick_] = hash;
-    transmit(wire::Digest{tick_, hash});
+    wire::send(link_, wire::Digest{tick_, hash});
     compareDigests();
     // A digest the other machine never answers is not kept for ever.
     while (ourDigests_.size() > kFurthestAhead) ourDigests_.erase(ourDigests_.begin());
@@ -284,7 +275,7 @@ void Lockstep::compareDigests() {
         }
         if (ours->second != theirs->second && end_ == End::Playing) {
             const std::string why = "the games on the two machines differ from tick " + std::to_string(ours->first);
-            transmit(wire::Refuse{why});
+            wire::send(link_, wire::Refuse{why});
             stop(End::Differs, why);
         }
         ourDigests_.erase(ours);
@@ -322,7 +313,7 @@ void Lockstep::stop(End why, std::string detail) {
 void Lockstep::leave() {
     if (gone_) return;
     gone_ = true;
-    if (end_ == End::Playing || end_ == End::LeftHere) transmit(wire::Bye{});
+    if (end_ == End::Playing || end_ == End::LeftHere) wire::send(link_, wire::Bye{});
     link_.letGo();
 }
 
@@ -335,9 +326,5 @@ std::string Lockstep::endMessage() const {
     }
 }
 
-void Lockstep::transmit(const wire::Message& message) {
-    const std::vector<std::uint8_t> bytes = wire::encode(message);
-    link_.send(bytes);
-}
 
 }  // namespace session

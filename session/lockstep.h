@@ -98,7 +98,6 @@ private:
     void keepInStep(const wire::Tick& theirs);
     void fallBack(std::chrono::microseconds by);
     void stop(End why, std::string detail = {});
-    void transmit(const wire::Message& message);
 
     platform::Link& link_;
     platform::InputSource& local_;
@@ -128,7 +127,6 @@ private:
     std::chrono::steady_clock::time_point lastHeard_;
     std::chrono::steady_clock::time_point origin_;     // the real moment of virtual time 0
     std::chrono::steady_clock::time_point lastTickAt_;  // when the last tick ran
-    wire::Drops drops_;
     Figures figures_;
 };
 

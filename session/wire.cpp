@@ -268,6 +268,11 @@ void write(Writer& out, const Clock& clock) {
 
 }  // namespace
 
+void send(platform::Link& link, const Message& message) {
+    const std::vector<std::uint8_t> bytes = encode(message);
+    link.send(bytes);
+}
+
 const char* describe(DropReason why) {
     switch (why) {
         case DropReason::Truncated: return "cut short";

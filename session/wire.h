@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/link.h"
 #include "platform/machine.h"
 
 namespace session::wire {
@@ -121,5 +122,7 @@ struct Drops {
 std::vector<std::uint8_t> encode(const Message& message);
 // The message the bytes hold, or nothing with the reason in `why` (when given).
 std::optional<Message> decode(std::span<const std::uint8_t> bytes, DropReason* why = nullptr);
+// Sends a message to the other machine as one datagram.
+void send(platform::Link& link, const Message& message);
 
 }  // namespace session::wire

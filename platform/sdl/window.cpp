@@ -281,9 +281,7 @@ void Window::showNotice(const std::string& text, std::chrono::milliseconds shown
 void Window::fallBack(std::chrono::microseconds by) { origin_ += by.count() * kMs / 1000; }
 
 bool Window::askedToLeave() const {
-    return left_ || std::any_of(inputs_.begin(), inputs_.end(), [](const Input& i) {
-               return i.kind == Input::Kind::Close || (i.kind == Input::Kind::KeyDown && i.key == vk::Escape);
-           });
+    return left_ || std::any_of(inputs_.begin(), inputs_.end(), asksToLeave);
 }
 
 // Virtual time stands meanwhile; after a wait longer than a pass the next pass restarts the
