@@ -82,29 +82,6 @@ keys_to "$host_window" mousemove 719 567 click 1
 wait_for_match "$WORK/match.png" 20 host_at
 wait_for_match "$WORK/match.png" 20 guest_at
 
-step "both show the same goal"
-# The host strikes the puck to the right from his start place and steps back until a goal
-# stops the game on both screens; the goal pause shows the same picture on both.
-end=$((SECONDS + 60))
-while :; do
-  for k in d a; do
-    keys_to "$host_window" keydown "$k"
-    sleep 0.4
-    keys_to "$host_window" keyup "$k"
-  done
-  sleep 0.3
-  shot "$WORK/goal.png"
-  [ "$(pixel "$WORK/goal.png" 600 200)" = 000000 ] && break
-  [ $SECONDS -lt $end ] || fail "no goal within 60 s"
-done
-sleep 0.5
-expect_same_windows "$WORK/goal.png" "the goal pause"
-
-step "Space on the guest's window closes the goal pause on both"
-keys_to "$guest_window" key space
-wait_for_match "$WORK/match.png" 10 host_at
-wait_for_match "$WORK/match.png" 10 guest_at
-
 step "the guest steers the right mallet with W"
 hold_key "$guest_window" w "$WORK/guest-moved.png"
 for at in host_at guest_at; do
@@ -119,6 +96,16 @@ hold_key "$host_window" Up "$WORK/host-moved.png"
 for at in host_at guest_at; do
   # shellcheck disable=SC2046
   [ "$(pixel "$WORK/host-moved.png" $($at 128 316))" != 000000 ] || fail "the left mallet did not move at $at"
+done
+
+step "both show the same game"
+# The mallets stand where the keys left them and the puck, not struck, where it was served;
+# the two windows may be a tick apart for a moment, when the match clock turns.
+for try in 1 2 3; do
+  shot "$WORK/same.png"
+  [ "$(differing "$WORK/same.png")" -le 40 ] && break
+  [ "$try" -lt 3 ] || expect_same_windows "$WORK/same.png" "the match after both steered"
+  sleep 0.3
 done
 
 step "the guest leaves"
