@@ -1,9 +1,11 @@
 #include "platform/value.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -41,21 +43,60 @@ std::string plainForm(const char* sci) {
     return out;
 }
 
+// The shortest scientific digits that read back as v, into buf. The browser build's C++ library
+// has no floating-point to_chars; there the first printf precision that reads back equal gives
+// the same digits (printf rounds correctly).
+template <typename F>
+void shortestDigits(F v, char (&buf)[64]) {
+#if defined(__cpp_lib_to_chars)
+    *std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific).ptr = 0;
+#else
+    for (int precision = 0; precision < 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*e", precision, double(v));
+        if ((sizeof(F) == sizeof(float) ? F(std::strtof(buf, nullptr)) : F(std::strtod(buf, nullptr))) == v) return;
+    }
+#endif
+}
+
+// A decimal number filling all of `text`, as from_chars reads one: no blanks, no plus sign, no
+// hexadecimal. Nothing when it is malformed; `tooLarge` when it is out of range.
+std::optional<double> readNumber(std::string_view text, bool& tooLarge) {
+    tooLarge = false;
+    double d = 0;
+#if defined(__cpp_lib_to_chars)
+    auto r = std::from_chars(text.data(), text.data() + text.size(), d);
+    if (r.ptr != text.data() + text.size() || r.ec == std::errc::invalid_argument) return std::nullopt;
+    tooLarge = r.ec == std::errc::result_out_of_range;
+#else
+    // The browser build: strtod on a copy, refusing what from_chars refuses.
+    if (text.empty() || text.size() > 500 || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0])) ||
+        text.find_first_of("xX") != std::string_view::npos)
+        return std::nullopt;
+    char buf[512];
+    std::memcpy(buf, text.data(), text.size());
+    buf[text.size()] = 0;
+    char* end = nullptr;
+    errno = 0;
+    d = std::strtod(buf, &end);
+    if (end != buf + text.size()) return std::nullopt;
+    tooLarge = errno == ERANGE;
+#endif
+    return d;
+}
+
 }  // namespace
 
 std::string formatNumber(double v) {
     if (v == 0) return "0";
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific);
-    *r.ptr = 0;
+    shortestDigits(v, buf);
     return plainForm(buf);
 }
 
 std::string formatSingle(float v) {
     if (v == 0) return "0";
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific);
-    *r.ptr = 0;
+    shortestDigits(v, buf);
     return plainForm(buf);
 }
 
@@ -109,12 +150,12 @@ std::optional<Value> parseScriptValue(std::string_view w, std::string* why) {
         if (why) *why = "malformed colour";
         return std::nullopt;
     }
-    double d = 0;
-    auto r = std::from_chars(w.data(), w.data() + w.size(), d);
+    bool tooLarge = false;
+    std::optional<double> d = readNumber(w, tooLarge);
     std::string problem = "malformed value";
-    if (r.ptr == w.data() + w.size()) {
-        if (r.ec == std::errc() && std::isfinite(d)) return Value::number(d);
-        problem = r.ec == std::errc() ? "not a finite number" : "number out of range";
+    if (d) {
+        if (!tooLarge && std::isfinite(*d)) return Value::number(*d);
+        problem = tooLarge ? "number out of range" : "not a finite number";
     }
     if (why) *why = problem;
     return std::nullopt;

@@ -10,7 +10,15 @@ namespace session {
 
 namespace {
 
-std::uint64_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+// The bits of a number (std::bit_cast is missing from the browser build's C++ library).
+template <typename Word, typename Number>
+Word bitsOf(Number v) {
+    static_assert(sizeof(Word) == sizeof(Number));
+    Word w;
+    std::memcpy(&w, &v, sizeof w);
+    return w;
+}
+std::uint64_t bits(float v) { return bitsOf<std::uint32_t>(v); }
 
 }  // namespace
 
@@ -31,7 +39,7 @@ void StateHash::add(std::string_view text) {
 void StateHash::add(const platform::Value& value) {
     add(std::uint64_t(value.kind()));
     if (value.kind() == platform::Value::Kind::Text) add(std::string_view(value.textValue()));
-    else add(std::bit_cast<std::uint64_t>(value.toNumber()));
+    else add(bitsOf<std::uint64_t>(value.toNumber()));
 }
 
 void StateHash::add(const platform::Control& c) {

@@ -16,6 +16,13 @@ if [ "${1:-}" = --tests ]; then
   # The package test: building, unpacking and checking the .deb.
   packages+=(dpkg-dev file lintian desktop-file-utils appstream mandoc)
 fi
+# The browser build; its tests drive the page in Chromium over the DevTools protocol.
+if [ "${1:-}" = --web ] || [ "${1:-}" = --tests ]; then
+  packages+=(emscripten python3)
+fi
+if [ "${1:-}" = --tests ]; then
+  packages+=(chromium python3-websocket)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/damage.h"
+#include "platform/damage.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/help_screen.h"
 #include "platform/sdl/notice.h"

@@ -9,31 +9,11 @@
 #include <cctype>
 
 #include "platform/sdl/window.h"
+#include "platform/stand_ins.h"
 
 namespace platform::sdl {
 
 namespace {
-
-struct StandIn {
-    const char* face;
-    const char* family;
-    float scale;
-};
-
-// Each face keeps its character: display faces, handwritings, scripts and plain sans. Where a
-// stand-in runs taller or wider than the face, it is drawn smaller, so that every caption
-// stays inside its box ("GOAL !!" above "PRESS SPACE", "AGE :" beside its box).
-constexpr StandIn kStandIns[] = {
-    {"Westwood LET", "Lobster Two", 0.68f},
-    {"Pump Demi Bold LET", "Leckerli One", 1},
-    {"Lucida Handwriting", "Dancing Script", 1},
-    {"ParkAvenue BT", "Kristi", 0.75f},
-    {"One Stroke Script LET", "Kaushan Script", 0.9f},
-    {"Short Hand", "Humor Sans", 0.9f},
-    {"News Gothic MT", "Liberation Sans", 1},
-    {"MS Sans Serif", "DejaVu Sans", 0.9f},
-};
-constexpr const char* kFallback = "DejaVu Sans";
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -127,7 +107,7 @@ Fonts::Choice Fonts::choose(const std::string& face, bool bold, bool italic) {
     Choice c{match(face, bold, italic), 1};  // the real face, where someone has it
     for (const StandIn& s : kStandIns)
         if (c.file.empty() && face == s.face) c = {match(s.family, bold, italic), s.scale};
-    if (c.file.empty()) c = {match(kFallback, bold, italic), 1};
+    if (c.file.empty()) c = {match(kFallbackFamily, bold, italic), 1};
     if (c.file.empty())
         throw Fatal("no font to draw \"" + face + "\": install the font packages (apt-get install fonts-dejavu-core)");
     return chosen_[key] = c;

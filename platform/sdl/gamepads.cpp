@@ -2,30 +2,11 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <cmath>
 
-#include "platform/screens.h"
 
 namespace platform::sdl {
 
-namespace {
-
-// How far the stick must lean before it steers, so that a worn stick at rest does not.
-constexpr double kDeadZone = 0.35;
-// A held direction presses again after this long, then at this interval, like a held key.
-constexpr std::uint64_t kRepeatDelayMs = 500, kRepeatEveryMs = 40;
-
-// The direction key index of a step (dx, dy), y growing downwards: up, down, left, right,
-// up-left, up-right, down-left, down-right; -1 for none.
-int directionOf(int dx, int dy) {
-    static constexpr int kByStep[3][3] = {{4, 0, 5}, {2, -1, 3}, {6, 1, 7}};
-    return kByStep[dy + 1][dx + 1];
-}
-
-}  // namespace
-
-Gamepads::Gamepads(std::function<void(Input)> send) : send_(std::move(send)) {
+Gamepads::Gamepads(std::function<void(Input)> send) : presses_(std::move(send)) {
     // Without a controller subsystem the keyboard alone steers, as always.
     started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
@@ -34,10 +15,6 @@ Gamepads::~Gamepads() {
     for (Pad& p : pads_)
         if (p.controller) SDL_GameControllerClose(p.controller);
     if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-}
-
-void Gamepads::press(int code, bool down) {
-    if (code != 0) send_({down ? Input::Kind::KeyDown : Input::Kind::KeyUp, code, {}});
 }
 
 Gamepads::Pad* Gamepads::padOf(SDL_JoystickID id) {
@@ -58,13 +35,9 @@ void Gamepads::connect(int deviceIndex) {
 }
 
 void Gamepads::disconnect(Pad& pad) {
-    const PlayerKeys& keys = keys_[std::size_t(player(pad))];
-    int held = pad.direction;
-    bool goHeld = pad.goHeld > 0;
     SDL_GameControllerClose(pad.controller);
     pad = Pad{};
-    if (held >= 0) press(keys.directions[std::size_t(held)], false);
-    if (goHeld) press(keys.go, false);
+    presses_.letGo(player(pad));
 }
 
 void Gamepads::steer(Pad& pad) {
@@ -72,38 +45,12 @@ void Gamepads::steer(Pad& pad) {
     int dx = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) - button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
     int dy = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) - button(SDL_CONTROLLER_BUTTON_DPAD_UP);
     if (dx == 0 && dy == 0) {
-        // The stick read as eight directions of 45 degrees each.
-        double x = SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0;
-        double y = SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_LEFTY) / 32767.0;
-        if (std::hypot(x, y) > kDeadZone) {
-            double sector = std::round(std::atan2(y, x) / (M_PI / 4)) * (M_PI / 4);
-            dx = int(std::lround(std::cos(sector)));
-            dy = int(std::lround(std::sin(sector)));
-        }
+        auto axis = [&](SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(pad.controller, a) / 32767.0; };
+        const auto step = PadPresses::stickStep(axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_LEFTY));
+        dx = step[0];
+        dy = step[1];
     }
-    int now = directionOf(dx, dy);
-    if (now == pad.direction) return;
-    // One direction is held at a time: the old key goes up before the new one goes down, so
-    // that the mallet moves the new way exactly as when a player changes keys.
-    const PlayerKeys& keys = keys_[std::size_t(player(pad))];
-    int before = pad.direction;
-    pad.direction = now;
-    pad.repeatAt = SDL_GetTicks64() + kRepeatDelayMs;
-    if (before >= 0) press(keys.directions[std::size_t(before)], false);
-    if (now >= 0) press(keys.directions[std::size_t(now)], true);
-}
-
-void Gamepads::go(Pad& pad, bool down) {
-    pad.goHeld = std::max(0, pad.goHeld + (down ? 1 : -1));
-    press(keys_[std::size_t(player(pad))].go, down);
-}
-
-bool Gamepads::clickStart() {
-    Form* f = Screens::get().front();
-    Control* c = f && !f->padStart.empty() ? f->find(f->padStart) : nullptr;
-    if (!c || !c->Visible) return false;
-    send_({Input::Kind::Click, 0, f->name() + "." + c->name});
-    return true;
+    presses_.steer(player(pad), dx, dy, SDL_GetTicks64());
 }
 
 bool Gamepads::handle(const SDL_Event& e) {
@@ -118,14 +65,8 @@ bool Gamepads::handle(const SDL_Event& e) {
         if (!p) return true;
         bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
         switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_START:
-            if (down) p->startClicked = clickStart();
-            if (!p->startClicked)
-                go(*p, down);
-            else if (!down)
-                p->startClicked = false;
-            break;
-        case SDL_CONTROLLER_BUTTON_A: go(*p, down); break;
+        case SDL_CONTROLLER_BUTTON_START: presses_.start(player(*p), down); break;
+        case SDL_CONTROLLER_BUTTON_A: presses_.go(player(*p), down); break;
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
@@ -143,24 +84,8 @@ bool Gamepads::handle(const SDL_Event& e) {
     }
 }
 
-void Gamepads::repeat() {
-    std::uint64_t now = SDL_GetTicks64();
-    for (Pad& p : pads_) {
-        if (!p.controller || p.direction < 0 || now < p.repeatAt) continue;
-        p.repeatAt = now + kRepeatEveryMs;
-        press(keys_[std::size_t(player(p))].directions[std::size_t(p.direction)], true);
-    }
-}
+void Gamepads::repeat() { presses_.repeat(SDL_GetTicks64()); }
 
-int Gamepads::msToRepeat() const {
-    std::uint64_t now = SDL_GetTicks64();
-    int best = -1;
-    for (const Pad& p : pads_)
-        if (p.controller && p.direction >= 0) {
-            int ms = p.repeatAt > now ? int(p.repeatAt - now) : 0;
-            if (best < 0 || ms < best) best = ms;
-        }
-    return best;
-}
+int Gamepads::msToRepeat() const { return presses_.msToRepeat(SDL_GetTicks64()); }
 
 }  // namespace platform::sdl

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/damage.h"
+#include "platform/damage.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/placement.h"
 #include "platform/screens.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/window.h"
@@ -42,20 +43,6 @@ SDL_Color sdlColor(Color c) { return {Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 2
 SDL_Rect sdlRect(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
 
 void setColor(SDL_Renderer* r, Color c) { SDL_SetRenderDrawColor(r, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255); }
-
-// Where a label's text of the given width starts within the label's box.
-int alignOffset(const Control& c, int textWidth) {
-    int w = px(c.Width);
-    return c.align == Align::Center ? (w - textWidth) / 2 : c.align == Align::Right ? w - textWidth : 0;
-}
-
-// Narrows r to the columns of the box (its left and right edges).
-template <typename R>
-void clipToColumns(R& r, const R& box) {
-    int x0 = std::max(r.x, box.x), x1 = std::min(r.x + r.w, box.x + box.w);
-    r.x = x0;
-    r.w = std::max(0, x1 - x0);
-}
 
 PaintedControl& paintedOf(Control& c) {
     if (!c.cache) c.cache = std::make_unique<PaintedControl>();
@@ -92,18 +79,6 @@ void drawLine(SDL_Renderer* r, int x1, int y1, int x2, int y2) {
     SDL_RenderDrawPoints(r, points.data(), int(points.size()));
 }
 
-// A line's two ends on the canvas: from its own origin (its picture box's, if it has one).
-struct LineEnds {
-    int x1, y1, x2, y2;
-};
-LineEnds lineEnds(const Control& c, int ox, int oy) {
-    return {ox + px(c.originX() + c.X1), oy + px(c.originY() + c.Y1), ox + px(c.originX() + c.X2),
-            oy + px(c.originY() + c.Y2)};
-}
-
-// Picture boxes and text boxes lie above the drawn controls of their screen.
-bool windowed(const Control& c) { return c.kind == Kind::PictureBox || c.kind == Kind::TextBox; }
-
 }  // namespace
 
 Painter::Painter(SDL_Renderer* renderer, Fonts& fonts, std::string folder)
@@ -128,18 +103,11 @@ SDL_Texture* Painter::picture(const std::string& name) {
 }
 
 Frame Painter::nextFrame(DamageTracker& damage) {
-    Frame frame{visibleScene(), {}};
-    damage.screensShown(frame.scene.screens);
-    for (Form* f : frame.scene.screens) {
-        int ox = px(f->left), oy = px(f->top);
-        for (auto& c : f->controls()) {
-            std::string look;
-            Rect now = placeOf(*c, ox, oy, look);
-            damage.controlNow(paintedOf(*c).drawn, now, std::move(look));
-        }
-    }
-    frame.damage = damage.take();
-    return frame;
+    return platform::nextFrame(damage, {[this](Control& c) {
+                                            const PaintedControl& painted = labelText(c);
+                                            return TextSize{painted.w, painted.h};
+                                        },
+                                        [](Control& c) -> Drawn& { return paintedOf(c).drawn; }});
 }
 
 void Painter::paint(const Frame& frame) {
@@ -153,40 +121,6 @@ void Painter::paint(const Frame& frame) {
         for (Form* f : frame.scene.screens) paintForm(*f, part);
     }
     SDL_RenderFlush(renderer_);
-}
-
-Rect Painter::placeOf(Control& c, int ox, int oy, std::string& look) {
-    if (!c.Visible || c.kind == Kind::Timer || (c.container && !c.container->Visible)) return {};
-    int x = ox + px(c.Left), y = oy + px(c.Top);
-    Rect box{x, y, px(c.Width), px(c.Height)};
-    switch (c.kind) {
-    case Kind::Label: {
-        PaintedControl& painted = labelText(c);
-        look = painted.key;
-        // append, not +: GCC 12 at -O3 gives a false -Wrestrict warning on std::string's operator+.
-        if (!c.transparent) look.append("#").append(std::to_string(c.backColor));
-        // The text is cut at the box's left and right edges (a long name stays in its place).
-        Rect text{x + alignOffset(c, painted.w), y, painted.w, painted.h};
-        clipToColumns(text, box);
-        return unite(text, c.transparent ? text : box);
-    }
-    case Kind::TextBox:
-        look = c.Text.get() + '\x1f' + std::to_string(c.caret.get()) + (Screens::get().focus() == &c ? "|" : "") +
-               std::to_string(c.ForeColor.get());
-        return box;
-    case Kind::Line: {
-        const auto [x1, y1, x2, y2] = lineEnds(c, ox, oy);
-        look = std::to_string(c.borderColor);
-        return {std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1};
-    }
-    case Kind::Shape:
-        look = std::to_string(int(c.shape)) + ':' + std::to_string(c.filled) + ':' + std::to_string(c.fillColor) + ':' +
-               std::to_string(c.borderColor) + ':' + std::to_string(c.borderWidth);
-        return box;
-    default:
-        look = c.picture;
-        return box;
-    }
 }
 
 void Painter::paintForm(Form& f, const Rect& part) {
@@ -281,9 +215,7 @@ void Painter::paintLabel(Control& c, int x, int y) {
     PaintedControl& painted = labelText(c);
     if (!painted.texture) return;
     int textX = x + alignOffset(c, painted.w);
-    SDL_Rect text{textX, y, painted.w, painted.h};
-    clipToColumns(text, box);
-    SDL_Rect old = clipTo(text);
+    SDL_Rect old = clipTo(sdlRect(cutToColumns({textX, y, painted.w, painted.h}, {x, y, box.w, box.h})));
     blit(renderer_, painted.texture, textX, y, painted.w, painted.h);
     SDL_RenderSetClipRect(renderer_, &old);
 }

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "platform/sdl/damage.h"
+#include "platform/placement.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -20,12 +20,6 @@ namespace platform::sdl {
 
 class Fonts;
 struct PaintedControl;
-
-// What a frame paints: the visible screens and the parts of the canvas they changed.
-struct Frame {
-    Scene scene;
-    DamageTracker::Damage damage;
-};
 
 class Painter {
 public:
@@ -44,8 +38,6 @@ public:
     void paint(const Frame& frame);
 
 private:
-    // Where a control draws on the canvas, and a text of what it shows there.
-    Rect placeOf(Control& c, int ox, int oy, std::string& look);
     void paintForm(Form& f, const Rect& part);
     void paintControl(Control& c, int ox, int oy);
     void paintLabel(Control& c, int x, int y);

@@ -20,7 +20,7 @@ step "the pads play to a goal pause"
 # The player says what it does on its standard output, and waits for "go" at the goal pause.
 start_talking "$player"
 looked=
-while IFS= read -r line <&"${TALK[0]}"; do
+while IFS= read -r line <&"$TALK_OUT"; do
   echo "$line"
   if [ "$line" = "goal pause" ]; then
     step "the captions of the goal pause"
@@ -34,7 +34,7 @@ while IFS= read -r line <&"${TALK[0]}"; do
     [ "${second%-*}" -ge 58 ] && [ "${second#*-}" -le 80 ] || fail "\"PRESS SPACE\" leaves its box: rows $second"
     looked=1
     step "the pads play on to the end"
-    echo go >&"${TALK[1]}"
+    echo go >&"$TALK_IN"
   fi
 done
 reap_game

@@ -90,12 +90,14 @@ start_game() {  # command...
   GAME_PID=$!
 }
 
-# Starts a test program from its own folder, without sound, as the coprocess TALK: it says
-# what it shows on its standard output (read it from ${TALK[0]}) and waits for a line on its
-# standard input (${TALK[1]}) to go on. Its standard error goes into $GAME_ERR.
+# Starts a test program from its own folder, without sound, as a coprocess: it says what it
+# shows on its standard output (read it from $TALK_OUT) and waits for a line on its standard
+# input ($TALK_IN) to go on. Its standard error goes into $GAME_ERR. (The descriptors are
+# copies: bash takes the coprocess's own away the moment it ends, while its last lines may
+# still wait to be read.)
 start_talking() {  # program
-  # shellcheck disable=SC2034  # the caller reads and writes TALK
   coproc TALK { cd "$(dirname "$1")" && SDL_AUDIODRIVER=dummy exec "$1" 2>>"$GAME_ERR"; }
+  exec {TALK_OUT}<&"${TALK[0]}" {TALK_IN}>&"${TALK[1]}"
   GAME_PID=$TALK_PID  # bash forgets it when the program ends
 }
 

@@ -20,7 +20,7 @@ expect_same() {  # shot shot WxH+X+Y what
 step "the notice on black"
 start_talking "$program"
 seen=
-while IFS= read -r line <&"${TALK[0]}"; do
+while IFS= read -r line <&"$TALK_OUT"; do
   echo "$line"
   shot "$WORK/$line.png"
   [ -n "${SHOTS:-}" ] && cp "$WORK/$line.png" "$SHOTS/${line// /-}.png"
@@ -48,7 +48,7 @@ c = bytes.fromhex('$under'); print(''.join('%02x' % (v * 79 // 255) for v in c))
     xdotool mousemove 400 300 key Escape ;;
   esac
   seen+="$line;"
-  [ "$line" = "press Escape" ] || echo go >&"${TALK[1]}"
+  [ "$line" = "press Escape" ] || echo go >&"$TALK_IN"
 done
 reap_game
 [ "$seen" = "notice on black;menu;notice over the menu;notice hidden;press Escape;" ] ||

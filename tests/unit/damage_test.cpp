@@ -23,7 +23,7 @@
 
 #include "platform/platform.h"
 #include "platform/screens.h"
-#include "platform/sdl/damage.h"
+#include "platform/damage.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/notice.h"
 #include "platform/sdl/painter.h"
@@ -96,9 +96,9 @@ public:
 private:
     // The screens, then the notice over them, within the damaged parts.
     void paint() {
-        const sdl::Frame frame = painter_->nextFrame(damage_);
+        const Frame frame = painter_->nextFrame(damage_);
         painter_->paint(frame);
-        for (const sdl::Rect& part : frame.damage.parts) notice_->draw(part);
+        for (const Rect& part : frame.damage.parts) notice_->draw(part);
         SDL_RenderFlush(renderer_);
     }
 
@@ -115,7 +115,7 @@ private:
     sdl::Fonts fonts_;
     std::unique_ptr<sdl::Painter> painter_;
     std::unique_ptr<sdl::Notice> notice_;
-    sdl::DamageTracker damage_;
+    DamageTracker damage_;
 };
 
 // Virtual time; every give-way is one pass: the inputs chosen at the last pass reach the game,
@@ -263,7 +263,7 @@ TEST(DamageTracking, PaintingOnlyTheDamagedPlacesShowsWhatAWholeRedrawShows) {
 // Places apart are drawn apart, overlapping ones as one, all cut to the canvas; an unchanged
 // control damages nothing.
 TEST(DamageTracking, PlacesApartStayApartAndOverlappingOnesMerge) {
-    using sdl::Rect;
+    using platform::Rect;
     struct Case {
         const char* what;
         std::vector<Rect> moves;  // each a control's new place; all start at {0, 0, 0, 0}
@@ -279,10 +279,10 @@ TEST(DamageTracking, PlacesApartStayApartAndOverlappingOnesMerge) {
         {"off the canvas", {{900, 100, 10, 10}}, {}},
     };
     for (const Case& c : cases) {
-        sdl::DamageTracker damage;
+        DamageTracker damage;
         damage.setCanvas(800, 600);
         damage.take();  // the first frame is drawn whole
-        std::vector<sdl::Drawn> controls(c.moves.size());
+        std::vector<Drawn> controls(c.moves.size());
         for (std::size_t i = 0; i < c.moves.size(); ++i) damage.controlNow(controls[i], c.moves[i], "look");
         auto taken = damage.take();
         EXPECT_FALSE(taken.whole) << c.what;

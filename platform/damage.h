@@ -1,7 +1,7 @@
 #pragma once
 // What must be drawn again: the places of controls that moved or changed, and of screens that
-// came or went, merged where they overlap. Plain rectangles and no SDL, so that it reads on
-// its own; the painter says where each control draws and what it shows.
+// came or went, merged where they overlap. Plain rectangles, for every backend that draws; its
+// painter says where each control draws and what it shows.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@ namespace platform {
 class Form;
 }
 
-namespace platform::sdl {
+namespace platform {
 
 constexpr float kTwipsPerPixel = 15;
 constexpr int kCanvasWidth = 800, kCanvasHeight = 600;  // a screen's 12000 x 9000 twips
@@ -82,4 +82,4 @@ private:
     std::vector<Form*> lastShown_;
 };
 
-}  // namespace platform::sdl
+}  // namespace platform

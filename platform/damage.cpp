@@ -1,10 +1,10 @@
-#include "platform/sdl/damage.h"
+#include "platform/damage.h"
 
 #include <algorithm>
 
 #include "platform/screens.h"
 
-namespace platform::sdl {
+namespace platform {
 
 bool overlap(const Rect& a, const Rect& b) {
     if (a.empty() || b.empty()) return false;
@@ -85,4 +85,4 @@ void DamageTracker::add(const Rect& part) {
     parts_.push_back(r);
 }
 
-}  // namespace platform::sdl
+}  // namespace platform

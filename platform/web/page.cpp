@@ -1,0 +1,233 @@
+#include "platform/web/page.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <sstream>
+
+#include "platform/screens.h"
+
+namespace platform::web {
+
+namespace {
+
+// clang-format off
+EM_ASYNC_JS(char*, loadPage, (const char* pictures), {
+    const wrong = await Blixo.load(UTF8ToString(pictures).split('\n'));
+    return wrong ? allocateUTF8(wrong) : 0;
+});
+EM_ASYNC_JS(void, waitForRecords, (int ms), { await Blixo.wait(ms); });
+EM_JS(char*, takeBrowserRecords, (), {
+    const all = Blixo.takeEvents();
+    return all ? allocateUTF8(all) : 0;
+});
+EM_JS(void, playCueNamed, (const char* name), { Blixo.cue(UTF8ToString(name)); });
+EM_JS(void, showHelpFile, (const char* file), { Blixo.showHelp(UTF8ToString(file)); });
+EM_JS(void, showPointer, (const char* name), { Blixo.pointer(UTF8ToString(name)); });
+EM_JS(void, showEnded, (const char* why), { Blixo.ended(UTF8ToString(why)); });
+EM_JS(char*, addressParameterNamed, (const char* name), {
+    const value = new URLSearchParams(location.search).get(UTF8ToString(name));
+    return value ? allocateUTF8(value) : 0;
+});
+EM_JS(int, secondsAfterMidnight, (), {
+    const d = new Date();
+    return d.getHours() * 3600 + d.getMinutes() * 60 + Math.min(d.getSeconds(), 59);
+});
+// clang-format on
+
+// A string the browser made, freed once read.
+std::string taken(char* made) {
+    std::string s = made ? made : "";
+    std::free(made);
+    return s;
+}
+
+constexpr std::int64_t kMs = kUnitsPerMs;
+// While the program idles with a player outside the game (the computer), time goes by in
+// steps of about a pass, so that it takes its turn at the game's pace.
+constexpr std::int64_t kIdleTurn = kPassPeriod / kMs * kMs;
+// An idle program is granted the time that went by at least once a second.
+constexpr std::int64_t kIdleStep = 1000 * kMs;
+
+// Real time, in time units.
+std::int64_t realNow() { return std::int64_t(emscripten_get_now() * double(kUnitsPerMs)); }
+
+// The game's virtual-key code of a browser key (its `key` and its `code`), or -1 for keys the
+// game never names. Letters by their label where it is one, else by their place; the keypad's
+// arrows without Num Lock say "ArrowUp" and the like, as the arrows do.
+int keyCode(const std::string& key, const std::string& code) {
+    if (key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0])))
+        return std::toupper(static_cast<unsigned char>(key[0]));
+    if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return key[0];
+    static const std::map<std::string, int> named = {
+        {"Backspace", vk::Back}, {"Tab", vk::Tab},          {"Enter", vk::Return},       {"Shift", vk::Shift},
+        {"Control", vk::Control}, {"Alt", vk::Menu},        {"Escape", vk::Escape},      {" ", vk::Space},
+        {"PageUp", vk::PageUp},  {"PageDown", vk::PageDown}, {"End", vk::End},           {"Home", vk::Home},
+        {"ArrowLeft", vk::Left}, {"ArrowUp", vk::Up},        {"ArrowRight", vk::Right},  {"ArrowDown", vk::Down},
+        {"Delete", vk::Delete},
+    };
+    if (auto it = named.find(key); it != named.end()) return it->second;
+    // A letter or digit key of a layout of another script.
+    if (code.size() == 4 && code.rfind("Key", 0) == 0) return code[3];
+    if (code.size() == 6 && code.rfind("Digit", 0) == 0) return code[5];
+    return -1;
+}
+
+}  // namespace
+
+Page::Page(const std::vector<std::string>& pictures)
+    : pads_([this](Input input) { inputs_.push_back(std::move(input)); }) {
+    std::string list;
+    for (const std::string& p : pictures) list += (list.empty() ? "" : "\n") + p;
+    if (std::string wrong = taken(loadPage(list.c_str())); !wrong.empty()) throw Fatal(wrong);
+}
+
+void Page::playCue(const std::string& name) { playCueNamed(name.c_str()); }
+
+void Page::startHelpViewer(const std::string& file) { showHelpFile(file.c_str()); }
+
+void Page::showEnd(const std::string& why) { showEnded(why.c_str()); }
+
+std::string Page::addressParameter(const std::string& name) { return taken(addressParameterNamed(name.c_str())); }
+
+std::int64_t Page::virtualNow() const { return realNow() - origin_; }
+
+void Page::take(const std::string& record) {
+    if (record.empty()) return;
+    const char kind = record[0];
+    const std::string rest = record.substr(1);
+    std::istringstream words(rest);
+    switch (kind) {
+    case 'D':
+    case 'U': {
+        const auto tab = rest.find('\t');
+        const int code = keyCode(rest.substr(0, tab), tab == std::string::npos ? "" : rest.substr(tab + 1));
+        // A held key's repeats arrive as further presses, never as releases.
+        if (code >= 0) inputs_.push_back({kind == 'D' ? Input::Kind::KeyDown : Input::Kind::KeyUp, code, {}});
+        break;
+    }
+    case 'T':
+        if (!rest.empty()) inputs_.push_back({Input::Kind::Text, 0, rest});
+        break;
+    case 'C':
+    case 'M': {
+        int x = 0, y = 0;
+        words >> x >> y;
+        Form* form = nullptr;
+        Control* c = Screens::get().controlAt(float(x) * kTwipsPerPixel, float(y) * kTwipsPerPixel, &form);
+        if (kind == 'C' && c) inputs_.push_back({Input::Kind::Click, 0, c->form->name() + "." + c->name});
+        const std::string pointer = form ? form->pointer : "";
+        if (kind == 'M' && pointer != pointer_) showPointer((pointer_ = pointer).c_str());
+        break;
+    }
+    case 'P': {
+        // A pad's D-pad (right, left, down, up), left stick, A and Start.
+        int player = 0, right = 0, left = 0, down = 0, up = 0, a = 0, start = 0;
+        double x = 0, y = 0;
+        words >> player >> right >> left >> down >> up >> x >> y >> a >> start;
+        if (player < 0 || player > 1) break;
+        int dx = right - left, dy = down - up;
+        if (dx == 0 && dy == 0) {
+            const auto step = PadPresses::stickStep(x, y);
+            dx = step[0];
+            dy = step[1];
+        }
+        pads_.steer(player, dx, dy, std::uint64_t(emscripten_get_now()));
+        auto& held = padButtons_[std::size_t(player)];
+        if (a != held[0]) pads_.go(player, a != 0);
+        if (start != held[1]) pads_.start(player, start != 0);
+        held = {a, start};
+        break;
+    }
+    case 'G': {
+        int player = 0;
+        words >> player;
+        if (player == 0 || player == 1) {
+            pads_.letGo(player);
+            padButtons_[std::size_t(player)] = {};
+        }
+        break;
+    }
+    case 'Q': inputs_.push_back({Input::Kind::Close, 0, {}}); break;
+    case 'F':  // a font arrived: texts measure anew
+        painter_.fontsArrived();
+        [[fallthrough]];
+    case 'R':  // the help screen went
+        damage_.invalidate();
+        sceneChanged = true;
+        break;
+    default: break;
+    }
+}
+
+void Page::takeRecords() {
+    std::istringstream records(taken(takeBrowserRecords()));
+    for (std::string record; std::getline(records, record);) take(record);
+}
+
+void Page::afterRecords() {
+    pads_.repeat(std::uint64_t(emscripten_get_now()));
+    if (!sceneChanged) return;
+    sceneChanged = false;
+    painter_.paint(painter_.nextFrame(damage_));
+}
+
+void Page::waitUntil(std::int64_t moment, Until until) {
+    takeRecords();
+    afterRecords();
+    for (;;) {
+        if (until == Until::Input && !inputs_.empty()) return;
+        const std::int64_t left = moment - virtualNow();
+        if (left <= 0) return;
+        std::int64_t ms = (left + kMs - 1) / kMs;
+        if (int repeat = pads_.msToRepeat(std::uint64_t(emscripten_get_now())); repeat >= 0)
+            ms = std::min<std::int64_t>(ms, std::max(repeat, 1));
+        waitForRecords(int(ms));
+        takeRecords();
+        afterRecords();
+    }
+}
+
+bool Page::next(Outside& outside) {
+    const std::int64_t now = outside.now();
+    if (!started_) outside.setTimeOfDay(secondsAfterMidnight());
+    // Real time follows virtual time; after a stall (a tab in the background) the schedule
+    // restarts rather than catching up.
+    if (!started_ || virtualNow() - now > kPassPeriod) origin_ = realNow() - now;
+    started_ = true;
+    auto handOver = [&] {
+        for (Input& input : inputs_) outside.send(std::move(input));
+        inputs_.clear();
+    };
+    if (outside.inLoop()) {
+        // Inputs that arrive during a pass period are handled before the next pass.
+        waitUntil(now + kPassPeriod, Until::Moment);
+        handOver();
+        outside.runPasses(1);
+        return true;
+    }
+    if (hasPassHook()) {
+        waitUntil(now + kIdleTurn, Until::Moment);
+        handOver();
+        outside.runUntil(now + kIdleTurn);
+        return true;
+    }
+    // Idle: time passes up to the moment an input arrives, which is then handled at once.
+    if (!inputs_.empty()) {
+        handOver();
+        outside.runUntil(now);
+        return true;
+    }
+    std::int64_t until = now + kIdleStep;
+    if (std::int64_t due = Screens::get().nextTimerDue(); due >= 0 && due < until)
+        until = now + std::max<std::int64_t>(0, (due - now + kMs - 1) / kMs * kMs);
+    waitUntil(until, Until::Input);
+    if (!inputs_.empty()) until = now + std::clamp<std::int64_t>(virtualNow() - now, 0, until - now) / kMs * kMs;
+    outside.runUntil(until);
+    return true;
+}
+
+}  // namespace platform::web

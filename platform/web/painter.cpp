@@ -1,0 +1,202 @@
+#include "platform/web/painter.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "platform/screens.h"
+#include "platform/stand_ins.h"
+
+namespace platform::web {
+
+namespace {
+
+// clang-format off
+EM_JS(void, fillRect, (int x, int y, int w, int h, int colour), { Blixo.fill(x, y, w, h, colour); });
+EM_JS(void, clipTo, (int x, int y, int w, int h), { Blixo.clip(x, y, w, h); });
+EM_JS(void, unclip, (), { Blixo.unclip(); });
+EM_JS(void, drawPicture, (const char* name, int x, int y), { Blixo.picture(UTF8ToString(name), x, y); });
+EM_JS(void, drawLine, (int x1, int y1, int x2, int y2, int colour), { Blixo.line(x1, y1, x2, y2, colour); });
+EM_JS(void, drawCircle, (int x, int y, int d, int fill, int border, int filled), {
+    Blixo.circle(x, y, d, fill, border, filled);
+});
+EM_JS(int, measureText, (const char* font, const char* text), {
+    return Blixo.measure(UTF8ToString(font), UTF8ToString(text));
+});
+EM_JS(void, drawText, (const char* font, const char* text, int colour, int x, int y), {
+    Blixo.text(UTF8ToString(font), UTF8ToString(text), colour, x, y);
+});
+// clang-format on
+
+int jsColour(Color c) { return int(c & 0xFFFFFF); }
+
+void fill(const Rect& r, Color c) { fillRect(r.x, r.y, r.w, r.h, jsColour(c)); }
+
+// A text the page drew for a control: its size, measured again only when it changed.
+struct PaintedControl : RenderCache {
+    std::string key;
+    TextSize size;
+    int scroll = 0;  // text boxes: how far the text is scrolled to keep the caret in view
+    Drawn drawn;
+};
+
+PaintedControl& paintedOf(Control& c) {
+    if (!c.cache) c.cache = std::make_unique<PaintedControl>();
+    return static_cast<PaintedControl&>(*c.cache);
+}
+
+// The control's font as the canvas names it: style, size in pixels and families, the
+// fallbacks last for the characters its stand-in lacks.
+std::string cssFont(const Font& font) {
+    float scale = 1;
+    for (const StandIn& s : kStandIns)
+        if (font.face == s.face) scale = s.scale;
+    char size[32];
+    std::snprintf(size, sizeof size, "%.2fpx", double(font.points * scale * kPixelsPerPoint));
+    return std::string(font.italic ? "italic " : "") + (font.bold ? "bold " : "") + size + " \"" +
+           Painter::familyOf(font.face) + "\", \"" + kFallbackFamily + "\", \"Symbola\", \"WenQuanYi Micro Hei\"";
+}
+
+TextSize measure(const Font& font, const std::string& text) {
+    if (text.empty()) return {};
+    const int packed = measureText(cssFont(font).c_str(), text.c_str());
+    return {packed >> 16, packed & 0xFFFF};
+}
+
+}  // namespace
+
+TextSize Painter::textSize(Control& c, const std::string& text) {
+    PaintedControl& painted = paintedOf(c);
+    std::string key = text + '\x1f' + std::to_string(c.ForeColor.get()) + '\x1f' + std::to_string(fonts_);
+    if (painted.key != key) {
+        painted.size = measure(c.font, text);
+        painted.key = std::move(key);
+    }
+    return painted.size;
+}
+
+std::string Painter::familyOf(const std::string& face) {
+    for (const StandIn& s : kStandIns)
+        if (face == s.face) return s.family;
+    return kFallbackFamily;
+}
+
+Frame Painter::nextFrame(DamageTracker& damage) {
+    return platform::nextFrame(damage, {[this](Control& c) { return textSize(c, c.Caption); },
+                                        [](Control& c) -> Drawn& { return paintedOf(c).drawn; }});
+}
+
+void Painter::paint(const Frame& frame) {
+    for (const Rect& part : frame.damage.parts) {
+        clipTo(part.x, part.y, part.w, part.h);
+        if (frame.scene.onBlack) fill(part, rgb(0, 0, 0));
+        for (Form* f : frame.scene.screens) paintForm(*f, part);
+        unclip();
+    }
+}
+
+void Painter::paintForm(Form& f, const Rect& part) {
+    int ox = px(f.left), oy = px(f.top);
+    const Rect area = areaOf(f);
+    // A screen fills the display (its canvas sits top left), or it is clipped to its own place.
+    const bool small = !fillsDisplay(f);
+    if (small) clipTo(area.x, area.y, area.w, area.h);
+    fill(small ? area : part, f.backColor);
+    if (!f.picture.empty()) drawPicture(f.picture.c_str(), ox, oy);
+    auto inPart = [&part](Control& c) { return overlap(paintedOf(c).drawn.place, part); };
+    for (auto& c : f.controls())
+        if (c->Visible && !c->container && !windowed(*c) && inPart(*c)) paintControl(*c, ox, oy);
+    for (auto& c : f.controls())
+        if (c->Visible && windowed(*c) && inPart(*c)) paintControl(*c, ox, oy);
+    if (small) unclip();
+}
+
+void Painter::paintControl(Control& c, int ox, int oy) {
+    int x = ox + px(c.Left), y = oy + px(c.Top);
+    switch (c.kind) {
+    case Kind::Label: paintLabel(c, x, y); break;
+    case Kind::TextBox: paintTextBox(c, x, y); break;
+    case Kind::Shape: paintShape(c, x, y); break;
+    case Kind::Timer: break;
+    case Kind::Line: {
+        const auto [x1, y1, x2, y2] = lineEnds(c, ox, oy);
+        drawLine(x1, y1, x2, y2, jsColour(c.borderColor));
+        break;
+    }
+    case Kind::Image:
+    case Kind::PictureBox: {
+        const Rect box{x, y, px(c.Width), px(c.Height)};
+        clipTo(box.x, box.y, box.w, box.h);
+        if (c.kind == Kind::PictureBox && !c.transparent) fill(box, c.backColor);
+        if (!c.picture.empty()) drawPicture(c.picture.c_str(), x, y);
+        // Segments that belong to the box travel with it and are clipped to it.
+        if (c.kind == Kind::PictureBox)
+            for (auto& child : c.form->controls())
+                if (child->container == &c && child->Visible) paintControl(*child, ox, oy);
+        unclip();
+        break;
+    }
+    }
+}
+
+void Painter::paintLabel(Control& c, int x, int y) {
+    const Rect box{x, y, px(c.Width), px(c.Height)};
+    if (!c.transparent) fill(box, c.backColor);
+    const TextSize size = textSize(c, c.Caption);
+    if (size.w == 0) return;
+    const int textX = x + alignOffset(c, size.w);
+    const Rect text = cutToColumns({textX, y, size.w, size.h}, box);
+    clipTo(text.x, text.y, text.w, text.h);
+    drawText(cssFont(c.font).c_str(), c.Caption.get().c_str(), jsColour(c.ForeColor), textX, y);
+    unclip();
+}
+
+void Painter::paintTextBox(Control& c, int x, int y) {
+    const Rect box{x, y, px(c.Width), px(c.Height)};
+    fill(box, c.backColor);
+    // A sunken edge: dark above and left, light below and right.
+    fill({x, y, box.w, 1}, rgb(96, 96, 96));
+    fill({x, y, 1, box.h}, rgb(96, 96, 96));
+    fill({x, y + box.h - 1, box.w, 1}, rgb(224, 224, 224));
+    fill({x + box.w - 1, y, 1, box.h}, rgb(224, 224, 224));
+
+    const std::string& text = c.Text;
+    PaintedControl& painted = paintedOf(c);
+    const int margin = 4;
+    const Rect inner{x + margin, y + 1, box.w - 2 * margin, box.h - 2};
+    const std::string before = text.substr(0, std::min<std::size_t>(c.caret, text.size()));
+    const int caretX = measure(c.font, before).w;
+    // Scroll so that the caret stays inside the box.
+    if (caretX - painted.scroll > inner.w - 2) painted.scroll = caretX - inner.w + 2;
+    if (caretX < painted.scroll) painted.scroll = caretX;
+    clipTo(inner.x, inner.y, inner.w, inner.h);
+    if (!text.empty()) drawText(cssFont(c.font).c_str(), text.c_str(), jsColour(c.ForeColor), inner.x - painted.scroll, y + 2);
+    if (Screens::get().focus() == &c) {
+        const int height = measure(c.font, "Hg").h;
+        fill({inner.x + caretX - painted.scroll, y + 4, 2, std::max(4, height - 4)}, c.ForeColor);
+    }
+    unclip();
+}
+
+void Painter::paintShape(Control& c, int x, int y) {
+    const int w = px(c.Width), h = px(c.Height);
+    if (c.shape == ShapeKind::Rectangle) {
+        if (c.filled) fill({x, y, w, h}, c.fillColor);
+        for (int i = 0; i < c.borderWidth; ++i) {
+            const int ew = w - 2 * i, eh = h - 2 * i;
+            if (ew <= 0 || eh <= 0) break;
+            fill({x + i, y + i, ew, 1}, c.borderColor);
+            fill({x + i, y + i + eh - 1, ew, 1}, c.borderColor);
+            fill({x + i, y + i, 1, eh}, c.borderColor);
+            fill({x + i + ew - 1, y + i, 1, eh}, c.borderColor);
+        }
+        return;
+    }
+    // A circle: the largest that fits the box, centred, smoothed at its rim.
+    const int d = std::min(w, h);
+    drawCircle(x + (w - d) / 2, y + (h - d) / 2, d, jsColour(c.fillColor), jsColour(c.borderColor), c.filled);
+}
+
+}  // namespace platform::web
