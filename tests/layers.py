@@ -7,7 +7,7 @@ Reads every #include of the C++ sources and fails on
   above it; a backend includes only the core; the look lies below the match, and the match
   below the screens; the session layer knows only the core);
 - a backend included from anywhere but app/ and the tests;
-- SDL outside the SDL backend.
+- SDL outside the SDL backend, and the browser's interfaces (emscripten) outside the web one.
 The tests wire layers together as app/ does, so they may include any of them.
 """
 import pathlib
@@ -51,6 +51,8 @@ def main():
             if kind == "<":
                 if name.startswith("SDL") and here != "platform/sdl" and not tests:
                     problems.append(f"{rel}: includes <{name}> outside platform/sdl")
+                if name.startswith("emscripten") and here != "platform/web":
+                    problems.append(f"{rel}: includes <{name}> outside platform/web")
                 continue
             there = folder_of(name)
             if there == here:

@@ -2,7 +2,8 @@
 # Builds Blixo-Blaxo! with its tests and runs them all (CTest). The tests that need a window
 # start their own virtual display. Then builds everything again with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang, which also builds the driver's fuzzer) and runs every test
-# under them: the random play, the fuzzing and the window play-through included.
+# under them: the random play, the fuzzing and the window play-through included. The web page
+# is built with emscripten and played in headless Chromium once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh --tests
@@ -16,15 +17,22 @@ cmake -S . -B "$fresh" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBLIXO_WE
 cmake --build "$fresh" -j"$(nproc)" >/dev/null
 echo "the game builds without the test packages"
 
-# The network games' tests mostly wait on the network (a host waits 30 s for a guest no one
-# sends, a match runs at the relay's pace): they run beside the others, which need the CPU.
+# Three queues run side by side. The window tests mostly wait on their virtual display, and
+# the network games' tests on the network (a host waits 30 s for a guest no one sends, a
+# match runs at the relay's pace); the tests that only compute (the computer's matches, the
+# random play, the painted parts against whole redraws) and the web page's build and its run
+# in Chromium take the CPU meanwhile.
+computing='^(Matches/|random_play$|damage\.|web\.)'
 run_tests() {  # build [tests left out, a pattern]
   local build=$1 leftOut=${2:-^$}
   (cd "$build" && ctest --output-on-failure -R '^net\.' -E "$leftOut") &
   local net=$!
+  (cd "$build" && ctest --output-on-failure -R "$computing" -E "$leftOut") &
+  local computed=$!
   local status=0
-  (cd "$build" && ctest --output-on-failure -E "^net\\.|$leftOut") || status=$?
+  (cd "$build" && ctest --output-on-failure -E "^net\\.|$computing|$leftOut") || status=$?
   wait "$net" || status=$?
+  wait "$computed" || status=$?
   return "$status"
 }
 
@@ -37,4 +45,5 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=cl
 cmake --build build-asan -j"$(nproc)"
 # (The assets and the package do not depend on the sanitizers, and the sanitizers' own memory
 # would blow the window's memory budget: checked once above.)
-run_tests build-asan '^(assets\.|window\.package$|window\.cost$)'
+# (Nor does the web page, built by emscripten: it ran once above.)
+run_tests build-asan '^(assets\.|window\.package$|window\.cost$|web\.)'
