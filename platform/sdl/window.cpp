@@ -67,18 +67,7 @@ long long clockMicros(clockid_t clock) {
     return t.tv_sec * 1000000LL + t.tv_nsec / 1000;
 }
 
-// Real time, in time units.
-std::int64_t realNow() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count() * kUnitsPerMs / 1000;
-}
-
 constexpr std::int64_t kMs = kUnitsPerMs;
-// While the program idles with a player outside the game (the computer), time goes by in
-// steps of about a pass, so that it takes its turn at the game's pace.
-constexpr std::int64_t kIdleTurn = kPassPeriod / kMs * kMs;
-// An idle program is granted the time that went by at least once a second.
-constexpr std::int64_t kIdleStep = 1000 * kMs;
 
 }  // namespace
 
@@ -123,7 +112,12 @@ void Window::showHelp() {
     sceneChanged = true;
 }
 
-std::int64_t Window::virtualNow() const { return realNow() - origin_; }
+std::int64_t Window::realNow() const {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count() * kUnitsPerMs / 1000;
+}
+
+void Window::waitFor(std::int64_t moment, bool orInput) { waitUntil(moment, orInput ? Until::Input : Until::Moment); }
 
 void Window::handle(const void* raw) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
@@ -231,43 +225,6 @@ void Window::waitUntil(std::int64_t moment, Until until) {
     }
 }
 
-bool Window::next(Outside& outside) {
-    const std::int64_t now = outside.now();
-    if (!started_) outside.setTimeOfDay(localTimeOfDay());
-    keepPace(now);
-    auto handOver = [&] {
-        for (Input& input : inputs_) outside.send(std::move(input));
-        inputs_.clear();
-    };
-    if (outside.inLoop()) {
-        // Inputs that arrive during a pass period are handled before the next pass.
-        waitUntil(now + kPassPeriod, Until::Moment);
-        handOver();
-        logPass();
-        outside.runPasses(1);
-        return true;
-    }
-    if (hasPassHook()) {
-        waitUntil(now + kIdleTurn, Until::Moment);
-        handOver();
-        outside.runUntil(now + kIdleTurn);
-        return true;
-    }
-    // Idle: time passes up to the moment an input arrives, which is then handled at once.
-    if (!inputs_.empty()) {
-        handOver();
-        outside.runUntil(now);
-        return true;
-    }
-    std::int64_t until = now + kIdleStep;
-    if (std::int64_t due = Screens::get().nextTimerDue(); due >= 0 && due < until)
-        until = now + std::max<std::int64_t>(0, (due - now + kMs - 1) / kMs * kMs);
-    waitUntil(until, Until::Input);
-    if (!inputs_.empty()) until = now + std::clamp<std::int64_t>(virtualNow() - now, 0, until - now) / kMs * kMs;
-    outside.runUntil(until);
-    return true;
-}
-
 void Window::showNotice(const std::string& text) {
     noticeUntil_ = -1;
     if (display_->showNotice(text)) sceneChanged = true;
@@ -294,13 +251,6 @@ bool Window::waitAside(int ms) {
 Pacer& Window::showReplay() {
     replaying_ = true;
     return *this;
-}
-
-// Real time follows virtual time from the first moment on. After a stall (a slow machine, a
-// window dragged) the schedule restarts rather than catching up: the game goes on at its pace.
-void Window::keepPace(std::int64_t moment) {
-    if (!started_ || virtualNow() - moment > kPassPeriod) origin_ = realNow() - moment;
-    started_ = true;
 }
 
 void Window::reach(std::int64_t moment) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/live.h"
 #include "platform/sdl/viewer.h"
 
 namespace platform::sdl {
@@ -32,7 +32,7 @@ struct WindowMode {
     bool window = false;
 };
 
-class Window final : public Devices, public InputSource, private Pacer {
+class Window final : public Devices, public LivePlay, private Pacer {
 public:
     // Opens the window; checks that every picture and font face is there.
     Window(const std::string& title, const std::vector<std::string>& pictures,
@@ -43,10 +43,6 @@ public:
     std::string programFolder() override { return folder_; }
     void startHelpViewer(const std::string& file) override;
     void setPadKeys(int player, const PlayerKeys& keys) override;
-
-    // Live play: waits in real time for the next moment the program must act at, collecting
-    // the players' inputs meanwhile, then hands them over and grants the time.
-    bool next(Outside& outside) override;
 
     // A notice shown over the game, centred, on a dark band, until replaced; "" hides it. It
     // may hold several lines separated by '\n'. Such as "waiting for the other player".
@@ -74,6 +70,10 @@ public:
     bool leftReplay() const { return left_; }
 
 private:
+    std::int64_t realNow() const override;
+    void waitFor(std::int64_t moment, bool orInput) override;
+    std::int64_t timeOfDay() override { return localTimeOfDay(); }
+    void passing() override { logPass(); }
     void reach(std::int64_t moment) override;
     void handle(const void* event);  // one SDL_Event
     void handleReplaying(const void* event);
@@ -85,8 +85,6 @@ private:
     void waitUntil(std::int64_t moment, Until until);
     // Escape pressed or the window closed, not handed over yet (or a replay left).
     bool askedToLeave() const;
-    std::int64_t virtualNow() const;
-    void keepPace(std::int64_t moment);
     void showHelp();
     void logPass();
 
@@ -94,11 +92,8 @@ private:
     std::unique_ptr<Display> display_;
     std::unique_ptr<Sound> sound_;
     std::unique_ptr<Gamepads> pads_;
-    std::vector<Input> inputs_;  // arrived, not yet handed over
-    bool started_ = false;
     std::int64_t noticeUntil_ = -1;  // the real moment the notice goes, or -1
     bool replaying_ = false, left_ = false;
-    std::int64_t origin_ = 0;  // the real moment of virtual time 0, in time units
     Viewer viewer_;
     std::string helpFile_;
     std::FILE* passLog_ = nullptr;  // BLIXO_PASS_LOG: the pace of passes, for tools/bench-window.sh

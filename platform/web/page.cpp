@@ -46,14 +46,6 @@ std::string taken(char* made) {
 }
 
 constexpr std::int64_t kMs = kUnitsPerMs;
-// While the program idles with a player outside the game (the computer), time goes by in
-// steps of about a pass, so that it takes its turn at the game's pace.
-constexpr std::int64_t kIdleTurn = kPassPeriod / kMs * kMs;
-// An idle program is granted the time that went by at least once a second.
-constexpr std::int64_t kIdleStep = 1000 * kMs;
-
-// Real time, in time units.
-std::int64_t realNow() { return std::int64_t(emscripten_get_now() * double(kUnitsPerMs)); }
 
 // The game's virtual-key code of a browser key (its `key` and its `code`), or -1 for keys the
 // game never names. Letters by their label where it is one, else by their place; the keypad's
@@ -93,7 +85,9 @@ void Page::showEnd(const std::string& why) { showEnded(why.c_str()); }
 
 std::string Page::addressParameter(const std::string& name) { return taken(addressParameterNamed(name.c_str())); }
 
-std::int64_t Page::virtualNow() const { return realNow() - origin_; }
+std::int64_t Page::realNow() const { return std::int64_t(emscripten_get_now() * double(kUnitsPerMs)); }
+
+std::int64_t Page::timeOfDay() { return secondsAfterMidnight(); }
 
 void Page::take(const std::string& record) {
     if (record.empty()) return;
@@ -175,11 +169,11 @@ void Page::afterRecords() {
     painter_.paint(painter_.nextFrame(damage_));
 }
 
-void Page::waitUntil(std::int64_t moment, Until until) {
+void Page::waitFor(std::int64_t moment, bool orInput) {
     takeRecords();
     afterRecords();
     for (;;) {
-        if (until == Until::Input && !inputs_.empty()) return;
+        if (orInput && !inputs_.empty()) return;
         const std::int64_t left = moment - virtualNow();
         if (left <= 0) return;
         std::int64_t ms = (left + kMs - 1) / kMs;
@@ -189,45 +183,6 @@ void Page::waitUntil(std::int64_t moment, Until until) {
         takeRecords();
         afterRecords();
     }
-}
-
-bool Page::next(Outside& outside) {
-    const std::int64_t now = outside.now();
-    if (!started_) outside.setTimeOfDay(secondsAfterMidnight());
-    // Real time follows virtual time; after a stall (a tab in the background) the schedule
-    // restarts rather than catching up.
-    if (!started_ || virtualNow() - now > kPassPeriod) origin_ = realNow() - now;
-    started_ = true;
-    auto handOver = [&] {
-        for (Input& input : inputs_) outside.send(std::move(input));
-        inputs_.clear();
-    };
-    if (outside.inLoop()) {
-        // Inputs that arrive during a pass period are handled before the next pass.
-        waitUntil(now + kPassPeriod, Until::Moment);
-        handOver();
-        outside.runPasses(1);
-        return true;
-    }
-    if (hasPassHook()) {
-        waitUntil(now + kIdleTurn, Until::Moment);
-        handOver();
-        outside.runUntil(now + kIdleTurn);
-        return true;
-    }
-    // Idle: time passes up to the moment an input arrives, which is then handled at once.
-    if (!inputs_.empty()) {
-        handOver();
-        outside.runUntil(now);
-        return true;
-    }
-    std::int64_t until = now + kIdleStep;
-    if (std::int64_t due = Screens::get().nextTimerDue(); due >= 0 && due < until)
-        until = now + std::max<std::int64_t>(0, (due - now + kMs - 1) / kMs * kMs);
-    waitUntil(until, Until::Input);
-    if (!inputs_.empty()) until = now + std::clamp<std::int64_t>(virtualNow() - now, 0, until - now) / kMs * kMs;
-    outside.runUntil(until);
-    return true;
 }
 
 }  // namespace platform::web

@@ -192,8 +192,34 @@ def run(browser, site):
     first_screen = time.time() - opened
     browser.pump(1)  # the fonts the menu draws with arrive meanwhile
     browser.shot("menu")
+    # What a player downloads before he plays (fonts for other scripts come later, if at all).
+    first_download = sum(browser.downloads.values())
+    if "--figures" in sys.argv:
+        print(f"first download: {first_download} bytes in {len(browser.downloads)} files")
+    if first_download > 4_000_000:
+        fail(f"the first screen took {first_download} bytes to download")
     if "--figures" in sys.argv:
         print(f"first screen after {first_screen:.2f} s")
+
+    step("names in any script")
+    # Each script typed into player 1's name box adds ink of its own there (columns of the
+    # light yellow box that hold darker text); the fonts for CJK and emoji arrive as needed.
+    ink = ("(() => { const d = Blixo.ctx.getImageData(158, 402, 200, 36).data; let n = 0;"
+           " for (let x = 0; x < 200; ++x) for (let y = 0; y < 36; ++y)"
+           " if (d[(y * 200 + x) * 4] < 153) { ++n; break; } return n; })()")
+    browser.click(250, 420)
+    browser.pump(0.3)
+    before = browser.evaluate(ink)
+    for text in ("Ωж", "日本", "😀"):
+        browser.call("Input.insertText", text=text)
+        browser.pump(1)
+        now = browser.evaluate(ink)
+        if now < before + 4:
+            fail(f"{text!r} added {now - before} columns of ink to the name box")
+        before = now
+    broken = browser.evaluate("[...document.fonts].filter(f => f.status === 'error').map(f => f.family)")
+    if broken:
+        fail(f"fonts that did not load: {broken}")
 
     step("the page scrolls not with the game's keys")
     browser.key("ArrowDown", True)
@@ -267,6 +293,18 @@ def run(browser, site):
     if browser.pixel(630, 150) == "000000":
         fail("the goal pause is still open")
 
+    step("a gamepad's D-pad steers the left mallet")
+    # The browser's gamepad interface, with a pad whose D-pad holds up.
+    pad = ("(held) => { window.pad = window.pad || {index: 0, connected: true, axes: [0, 0, 0, 0], buttons: []};"
+           " window.pad.buttons = Array.from({length: 17}, (_, i) => ({pressed: i === held, value: i === held ? 1 : 0}));"
+           " navigator.getGamepads = () => [window.pad]; window.dispatchEvent(new Event('gamepadconnected')); }")
+    browser.evaluate(f"({pad})(12)")
+    browser.pump(0.5)
+    moved = browser.pixel(128, 316) != "000000"
+    browser.evaluate(f"({pad})(-1)")
+    if not moved:
+        fail("the left mallet is still on its start place")
+
     step("Escape ends the game")
     browser.key("Escape", True)
     browser.key("Escape", False)
@@ -283,13 +321,10 @@ def run(browser, site):
     foreign = [u for u in browser.urls.values() if not u.startswith(site) and not u.startswith("data:")]
     if foreign:
         fail(f"fetched from elsewhere: {foreign}")
-    total = sum(browser.downloads.values())
     if "--figures" in sys.argv:
-        print(f"downloaded {total} bytes in {len(browser.downloads)} files")
+        print(f"downloaded in all: {sum(browser.downloads.values())} bytes in {len(browser.downloads)} files")
         for rid, size in sorted(browser.downloads.items(), key=lambda kv: -kv[1]):
             print(f"  {size:9d} {browser.urls.get(rid, '?')[len(site):]}")
-    if total > 4_000_000:
-        fail(f"the page downloaded {total} bytes")
     if browser.errors:
         fail("errors in the console: " + "; ".join(browser.errors))
 
