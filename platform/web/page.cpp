@@ -3,8 +3,8 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 #include <sstream>
 

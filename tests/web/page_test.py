@@ -77,6 +77,8 @@ class Browser:
         self.urls = {}
         for domain in ("Runtime", "Log", "Network", "Page"):
             self.call(f"{domain}.enable")
+        # A window of a usual size: the canvas is scaled up to fill it.
+        self.call("Emulation.setDeviceMetricsOverride", width=1024, height=768, deviceScaleFactor=1, mobile=False)
 
     def close(self):
         self.process.terminate()
@@ -220,6 +222,22 @@ def run(browser, site):
     broken = browser.evaluate("[...document.fonts].filter(f => f.status === 'error').map(f => f.family)")
     if broken:
         fail(f"fonts that did not load: {broken}")
+
+    step("HELP shows the help text over the game, and Escape closes it")
+    browser.click(459, 568)
+    end = time.time() + 5
+    while not browser.evaluate("!document.getElementById('help').hidden && "
+                               "document.querySelector('#help pre').textContent.length > 200") and time.time() < end:
+        browser.pump(0.1)
+    if browser.evaluate("document.getElementById('help').hidden"):
+        fail("no help after a click on HELP")
+    browser.key("Escape", True)
+    browser.key("Escape", False)
+    browser.pump(0.3)
+    if not browser.evaluate("document.getElementById('help').hidden"):
+        fail("Escape left the help open")
+    if browser.evaluate("document.getElementById('end').hidden") is not True:
+        fail("Escape on the help ended the game")
 
     step("the page scrolls not with the game's keys")
     browser.key("ArrowDown", True)
