@@ -185,6 +185,11 @@ def main():
     print("web page checks passed")
 
 
+# Darker pixels in player 2's name box (its text; the box is light yellow).
+INK_IN_NAME_BOX_2 = ("(() => { const d = Blixo.ctx.getImageData(552, 406, 190, 30).data; let n = 0;"
+                     " for (let i = 0; i < d.length; i += 4) if (d[i] < 153) ++n; return n; })()")
+
+
 def run(browser, site):
     step("the page opens on the start menu")
     opened = time.time()
@@ -202,6 +207,11 @@ def run(browser, site):
         fail(f"the first screen took {first_download} bytes to download")
     if "--figures" in sys.argv:
         print(f"first screen after {first_screen:.2f} s")
+    if first_screen > 2:
+        fail(f"the first screen took {first_screen:.1f} s")
+
+    if browser.evaluate(INK_IN_NAME_BOX_2) != 0:
+        fail("player 2's name box is not empty on a fresh menu")
 
     step("names in any script")
     # Each script typed into player 1's name box adds ink of its own there (columns of the
@@ -333,6 +343,18 @@ def run(browser, site):
     browser.shot("end")
     if "ended" not in said or "Start again" not in said:
         fail(f"the page says {said!r} at the end")
+
+    step("?computer=hard hands player 2 to the computer")
+    browser.call("Page.navigate", url=site + "/index.html?computer=hard")
+    browser.pump(0.5)
+    browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+    browser.pump(0.5)
+    # "Computer" in player 2's name box, light yellow and empty before.
+    named = browser.evaluate(INK_IN_NAME_BOX_2)
+    if named < 30:
+        fail(f"player 2's name box holds {named} pixels of ink, not the computer's name")
+    if browser.evaluate("document.getElementById('seat-hard').className") != "chosen":
+        fail("the bar does not show the computer's strength as chosen")
 
     step("what the page fetched")
     browser.pump(0.5)
