@@ -333,6 +333,17 @@ def run(browser, site):
     if not moved:
         fail("the left mallet is still on its start place")
 
+    step("the parts redrawn as they changed match the whole canvas drawn anew")
+    # After a goal pause came and went and the mallets moved, what the page drew part by part
+    # must be what a whole redraw draws (nothing moves meanwhile: no key is held).
+    browser.pump(0.5)
+    canvas = "Blixo.canvas.toDataURL()"
+    parts = browser.evaluate(canvas)
+    browser.evaluate("Blixo.push('R')")
+    browser.pump(0.3)
+    if browser.evaluate(canvas) != parts:
+        fail("the canvas drawn whole differs from the one drawn in parts")
+
     step("Escape ends the game")
     browser.key("Escape", True)
     browser.key("Escape", False)
