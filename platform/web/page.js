@@ -12,7 +12,6 @@ const Blixo = {
   cues: {},         // lower-case name: AudioBuffer, or a Promise of one
   audio: null,
   cueEnds: 0,       // when the cue playing now ends (audio clock)
-  fontLoads: 0,
   ctx: null,
 
   push(record) {
@@ -59,6 +58,7 @@ const Blixo = {
     }
     document.fonts.addEventListener('loadingdone', () => this.push('F'));
     this.playing = true;
+    this.focusTyping();  // the first name box has the focus: a player can type at once
     return '';
   },
 
@@ -94,12 +94,11 @@ const Blixo = {
       if (typing.value) this.push('T' + typing.value.replace(/[\x00-\x1f\x7f]/g, ''));
       typing.value = '';
     });
-    const focusTyping = () => { if (this.playing && !this.helpShown()) typing.focus({preventScroll: true}); };
     this.canvas.addEventListener('mousedown', (e) => {
       this.startSound();
       if (e.button !== 0 || !this.playing) return;
       e.preventDefault();
-      focusTyping();
+      this.focusTyping();
       const [x, y] = this.canvasPoint(e);
       this.push('C' + x + ' ' + y);
     });
@@ -107,14 +106,17 @@ const Blixo = {
       const [x, y] = this.canvasPoint(e);
       this.push('M' + x + ' ' + y);
     });
-    window.addEventListener('focus', focusTyping);
+    window.addEventListener('focus', () => this.focusTyping());
     window.addEventListener('pagehide', () => this.push('Q'));
     window.addEventListener('resize', () => this.fit());
     this.fit();
-    focusTyping();
     window.addEventListener('gamepadconnected', () => this.pollPads());
     this.pads = [null, null];  // the gamepad index each player's pad has, or null
     this.padStates = ['', ''];
+  },
+
+  focusTyping() {
+    if (this.playing && !this.helpShown()) document.getElementById('typing').focus({preventScroll: true});
   },
 
   // The canvas fills the window with its shape kept.

@@ -216,11 +216,10 @@ def run(browser, site):
     step("names in any script")
     # Each script typed into player 1's name box adds ink of its own there (columns of the
     # light yellow box that hold darker text); the fonts for CJK and emoji arrive as needed.
+    # The box has the focus from the start: no click is needed before typing.
     ink = ("(() => { const d = Blixo.ctx.getImageData(158, 402, 200, 36).data; let n = 0;"
            " for (let x = 0; x < 200; ++x) for (let y = 0; y < 36; ++y)"
            " if (d[(y * 200 + x) * 4] < 153) { ++n; break; } return n; })()")
-    browser.click(250, 420)
-    browser.pump(0.3)
     before = browser.evaluate(ink)
     for text in ("Ωж", "日本", "😀"):
         browser.call("Input.insertText", text=text)
