@@ -4,6 +4,8 @@
 // or wider than the face, it is drawn smaller, so that every caption stays inside its box
 // ("GOAL !!" above "PRESS SPACE", "AGE :" beside its box). Every backend that draws text uses
 // this one table; the browser build copies these families' font files beside its page.
+#include <string_view>
+
 namespace platform {
 
 struct StandIn {
@@ -24,6 +26,13 @@ inline constexpr StandIn kStandIns[] = {
 };
 // For a face without a stand-in, and for the characters a stand-in lacks.
 inline constexpr const char* kFallbackFamily = "DejaVu Sans";
+
+// The stand-in of a face; the fallback family, unscaled, for a face without one.
+inline StandIn standInFor(std::string_view face) {
+    for (const StandIn& s : kStandIns)
+        if (face == s.face) return s;
+    return {"", kFallbackFamily, 1};
+}
 
 // Font sizes are in points at 96 dots an inch.
 inline constexpr float kPixelsPerPoint = 96.0f / 72.0f;

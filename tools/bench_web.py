@@ -75,13 +75,6 @@ def measure(pages, game, seconds, step=None):
         time.sleep(0.5)
     after = (cpu_seconds(pages), cpu_seconds([game.pid]), time.monotonic())
     wall = after[2] - before[2]
-    if os.environ.get("BENCH_EACH"):
-        for pid in pages:
-            try:
-                kind = next((a for a in open(f"/proc/{pid}/cmdline").read().split("\0") if a.startswith("--type=")), "browser")
-            except FileNotFoundError:
-                continue
-            print(f"    {pid} {kind}: {cpu_seconds([pid]):.2f} s so far")
     return 100 * (after[0] - before[0]) / wall, 100 * (after[1] - before[1]) / wall
 
 

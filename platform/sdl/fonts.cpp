@@ -105,8 +105,10 @@ Fonts::Choice Fonts::choose(const std::string& face, bool bold, bool italic) {
     auto key = std::make_tuple(face, bold, italic);
     if (auto it = chosen_.find(key); it != chosen_.end()) return it->second;
     Choice c{match(face, bold, italic), 1};  // the real face, where someone has it
-    for (const StandIn& s : kStandIns)
-        if (c.file.empty() && face == s.face) c = {match(s.family, bold, italic), s.scale};
+    if (c.file.empty()) {
+        const StandIn s = standInFor(face);
+        c = {match(s.family, bold, italic), s.scale};
+    }
     if (c.file.empty()) c = {match(kFallbackFamily, bold, italic), 1};
     if (c.file.empty())
         throw Fatal("no font to draw \"" + face + "\": install the font packages (apt-get install fonts-dejavu-core)");

@@ -50,13 +50,11 @@ PaintedControl& paintedOf(Control& c) {
 // The control's font as the canvas names it: style, size in pixels and families, the
 // fallbacks last for the characters its stand-in lacks.
 std::string cssFont(const Font& font) {
-    float scale = 1;
-    for (const StandIn& s : kStandIns)
-        if (font.face == s.face) scale = s.scale;
+    const StandIn standIn = standInFor(font.face);
     char size[32];
-    std::snprintf(size, sizeof size, "%.2fpx", double(font.points * scale * kPixelsPerPoint));
-    return std::string(font.italic ? "italic " : "") + (font.bold ? "bold " : "") + size + " \"" +
-           Painter::familyOf(font.face) + "\", \"" + kFallbackFamily + "\", \"Symbola\", \"WenQuanYi Micro Hei\"";
+    std::snprintf(size, sizeof size, "%.2fpx", double(font.points * standIn.scale * kPixelsPerPoint));
+    return std::string(font.italic ? "italic " : "") + (font.bold ? "bold " : "") + size + " \"" + standIn.family +
+           "\", \"" + kFallbackFamily + "\", \"Symbola\", \"WenQuanYi Micro Hei\"";
 }
 
 TextSize measure(const Font& font, const std::string& text) {
@@ -75,12 +73,6 @@ TextSize Painter::textSize(Control& c, const std::string& text) {
         painted.key = std::move(key);
     }
     return painted.size;
-}
-
-std::string Painter::familyOf(const std::string& face) {
-    for (const StandIn& s : kStandIns)
-        if (face == s.face) return s.family;
-    return kFallbackFamily;
 }
 
 Frame Painter::nextFrame(DamageTracker& damage) {

@@ -9,9 +9,6 @@ namespace platform::web {
 
 class Painter {
 public:
-    // The font family the page draws a face with: its stand-in, else the fallback.
-    static std::string familyOf(const std::string& face);
-
     Frame nextFrame(DamageTracker& damage);
     // A font the page draws with has arrived: every text is measured again.
     void fontsArrived() { ++fonts_; }

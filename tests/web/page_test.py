@@ -10,6 +10,7 @@ usage: page_test.py SITE_FOLDER [--figures] [--shots=FOLDER]
   --figures  also prints the download's size and the time to the first screen
   --shots    keeps a screenshot of the page at each screen (menu, match, goal pause)
 """
+import base64
 import functools
 import http.server
 import json
@@ -147,7 +148,6 @@ class Browser:
     def shot(self, name):
         folder = next((a.split("=", 1)[1] for a in sys.argv if a.startswith("--shots=")), None)
         if folder:
-            import base64
             data = self.call("Page.captureScreenshot", format="png")["data"]
             with open(os.path.join(folder, name + ".png"), "wb") as f:
                 f.write(base64.b64decode(data))
