@@ -30,7 +30,7 @@ public:
     virtual std::uint64_t bytesSent() const = 0;
     virtual std::uint64_t bytesReceived() const = 0;
 
-    // Lets the other machine go (after what was sent has left, for a moment at most); a host
+    // Lets the other machine go (after what was sent has left, for two seconds at most); a host
     // then waits for another guest.
     virtual void letGo() = 0;
 };

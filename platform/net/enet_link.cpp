@@ -16,6 +16,8 @@ constexpr std::size_t kLargestDatagram = 1024;
 constexpr std::size_t kMostWaitingBytes = 64 * 1024;
 // ENet gives the other machine up after this long without an answer.
 constexpr enet_uint32 kGiveUpMs = 5000;
+// A link let go waits at most this long for the other machine to take its last messages.
+constexpr std::chrono::milliseconds kLastWordsMs{2000};
 constexpr int kChannels = 1;
 // A host holds the guest and room for others to be refused.
 constexpr std::size_t kPeers = 8;
@@ -152,9 +154,10 @@ std::uint64_t EnetLink::bytesReceived() const { return host_->totalReceivedData;
 void EnetLink::letGo() {
     if (!peer_) return;
     enet_peer_disconnect_later(peer_, 0);
-    // What was sent leaves, and the other machine learns that this one went, within a moment.
+    // What was sent leaves, and the other machine learns that this one went: done once it
+    // answers, which takes a round trip, or a few of ENet's resends when copies are lost.
     using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::milliseconds(300);
+    const auto end = Clock::now() + kLastWordsMs;
     while (peer_ && Clock::now() < end) service(10);
     if (peer_) enet_peer_reset(peer_);
     peer_ = nullptr;
