@@ -8,7 +8,6 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/placement.h"
 #include "platform/screens.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/window.h"
@@ -102,52 +101,34 @@ SDL_Texture* Painter::picture(const std::string& name) {
     return t;
 }
 
-Frame Painter::nextFrame(DamageTracker& damage) {
-    return platform::nextFrame(damage, {[this](Control& c) {
-                                            const PaintedControl& painted = labelText(c);
-                                            return TextSize{painted.w, painted.h};
-                                        },
-                                        [](Control& c) -> Drawn& { return paintedOf(c).drawn; }});
-}
-
 void Painter::paint(const Frame& frame) {
-    for (const Rect& part : frame.damage.parts) {
-        SDL_Rect clip = sdlRect(part);
-        SDL_RenderSetClipRect(renderer_, &clip);
-        if (frame.scene.onBlack) {
-            setColor(renderer_, rgb(0, 0, 0));
-            SDL_RenderFillRect(renderer_, &clip);
-        }
-        for (Form* f : frame.scene.screens) paintForm(*f, part);
-    }
+    paintScene(frame);
     SDL_RenderFlush(renderer_);
 }
 
-void Painter::paintForm(Form& f, const Rect& part) {
-    int ox = px(f.left), oy = px(f.top);
-    SDL_Rect damaged = sdlRect(part), area = sdlRect(areaOf(f));
-    setColor(renderer_, f.backColor);
-    if (fillsDisplay(f)) {
-        SDL_RenderFillRect(renderer_, &damaged);  // a screen fills the display; its canvas sits top left
-    } else {
-        clipTo(area);
-        SDL_RenderFillRect(renderer_, &area);
-    }
-    if (!f.picture.empty()) paintPicture(f.picture, ox, oy);
-    auto inPart = [&part](Control& c) { return overlap(paintedOf(c).drawn.place, part); };
-    for (auto& c : f.controls())
-        if (c->Visible && !c->container && !windowed(*c) && inPart(*c)) paintControl(*c, ox, oy);
-    for (auto& c : f.controls())
-        if (c->Visible && windowed(*c) && inPart(*c)) paintControl(*c, ox, oy);
-    SDL_RenderSetClipRect(renderer_, &damaged);
+Drawn& Painter::drawnOf(Control& c) { return paintedOf(c).drawn; }
+
+TextSize Painter::labelTextSize(Control& c) {
+    const PaintedControl& painted = labelText(c);
+    return {painted.w, painted.h};
 }
 
-SDL_Rect Painter::clipTo(const SDL_Rect& r) {
-    SDL_Rect old, clip{0, 0, 0, 0};
-    SDL_RenderGetClipRect(renderer_, &old);
-    SDL_IntersectRect(&old, &r, &clip);
+void Painter::clipTo(const Rect& r) {
+    SDL_Rect clip = sdlRect(r);
+    if (!clips_.empty() && !SDL_IntersectRect(&clips_.back(), &clip, &clip)) clip = {0, 0, 0, 0};
+    clips_.push_back(clip);
     SDL_RenderSetClipRect(renderer_, &clip);
-    return old;
+}
+
+void Painter::unclip() {
+    clips_.pop_back();
+    SDL_RenderSetClipRect(renderer_, clips_.empty() ? nullptr : &clips_.back());
+}
+
+void Painter::fill(const Rect& r, Color c) {
+    const SDL_Rect rect = sdlRect(r);
+    setColor(renderer_, c);
+    SDL_RenderFillRect(renderer_, &rect);
 }
 
 void Painter::paintPicture(const std::string& name, int x, int y) {
@@ -157,36 +138,9 @@ void Painter::paintPicture(const std::string& name, int x, int y) {
     blit(renderer_, t, x, y, w, h);  // unscaled
 }
 
-void Painter::paintControl(Control& c, int ox, int oy) {
-    int x = ox + px(c.Left), y = oy + px(c.Top);
-    switch (c.kind) {
-    case Kind::Label: paintLabel(c, x, y); break;
-    case Kind::TextBox: paintTextBox(c, x, y); break;
-    case Kind::Shape: paintShape(c, x, y); break;
-    case Kind::Timer: break;
-    case Kind::Line: {
-        const auto [x1, y1, x2, y2] = lineEnds(c, ox, oy);
-        setColor(renderer_, c.borderColor);
-        drawLine(renderer_, x1, y1, x2, y2);
-        break;
-    }
-    case Kind::Image:
-    case Kind::PictureBox: {
-        SDL_Rect box{x, y, px(c.Width), px(c.Height)};
-        SDL_Rect old = clipTo(box);
-        if (c.kind == Kind::PictureBox && !c.transparent) {
-            setColor(renderer_, c.backColor);
-            SDL_RenderFillRect(renderer_, &box);
-        }
-        if (!c.picture.empty()) paintPicture(c.picture, x, y);
-        // Segments that belong to the box travel with it and are clipped to it.
-        if (c.kind == Kind::PictureBox)
-            for (auto& child : c.form->controls())
-                if (child->container == &c && child->Visible) paintControl(*child, ox, oy);
-        SDL_RenderSetClipRect(renderer_, &old);
-        break;
-    }
-    }
+void Painter::paintLine(const LineEnds& ends, Color c) {
+    setColor(renderer_, c);
+    drawLine(renderer_, ends.x1, ends.y1, ends.x2, ends.y2);
 }
 
 PaintedControl& Painter::textOf(Control& c, const std::string& text) {
@@ -207,23 +161,19 @@ SDL_Surface* Painter::renderText(Control& c, const std::string& text) {
 }
 
 void Painter::paintLabel(Control& c, int x, int y) {
-    SDL_Rect box{x, y, px(c.Width), px(c.Height)};
-    if (!c.transparent) {
-        setColor(renderer_, c.backColor);
-        SDL_RenderFillRect(renderer_, &box);
-    }
+    const Rect box{x, y, px(c.Width), px(c.Height)};
+    if (!c.transparent) fill(box, c.backColor);
     PaintedControl& painted = labelText(c);
     if (!painted.texture) return;
     int textX = x + alignOffset(c, painted.w);
-    SDL_Rect old = clipTo(sdlRect(cutToColumns({textX, y, painted.w, painted.h}, {x, y, box.w, box.h})));
+    clipTo(cutToColumns({textX, y, painted.w, painted.h}, box));
     blit(renderer_, painted.texture, textX, y, painted.w, painted.h);
-    SDL_RenderSetClipRect(renderer_, &old);
+    unclip();
 }
 
 void Painter::paintTextBox(Control& c, int x, int y) {
-    SDL_Rect box{x, y, px(c.Width), px(c.Height)};
-    setColor(renderer_, c.backColor);
-    SDL_RenderFillRect(renderer_, &box);
+    const Rect box{x, y, px(c.Width), px(c.Height)};
+    fill(box, c.backColor);
     // A sunken edge: dark above and left, light below and right.
     setColor(renderer_, rgb(96, 96, 96));
     SDL_RenderDrawLine(renderer_, x, y, x + box.w - 1, y);
@@ -236,32 +186,25 @@ void Painter::paintTextBox(Control& c, int x, int y) {
     const std::string& text = c.Text;
     PaintedControl& painted = textOf(c, text);
     const int margin = 4;
-    SDL_Rect inner{x + margin, y + 1, box.w - 2 * margin, box.h - 2};
+    const Rect inner{x + margin, y + 1, box.w - 2 * margin, box.h - 2};
     int caretX = 0;
     std::string before = text.substr(0, std::min<std::size_t>(c.caret, text.size()));
     if (!before.empty()) caretX = fonts_.width(c.font.face, c.font.points, c.font.bold, c.font.italic, before);
     // Scroll so that the caret stays inside the box.
     if (caretX - painted.scroll > inner.w - 2) painted.scroll = caretX - inner.w + 2;
     if (caretX < painted.scroll) painted.scroll = caretX;
-    SDL_Rect old = clipTo(inner);
+    clipTo(inner);
     if (painted.texture) blit(renderer_, painted.texture, inner.x - painted.scroll, y + 2, painted.w, painted.h);
     if (Screens::get().focus() == &c) {
-        setColor(renderer_, c.ForeColor);
-        int cx = inner.x + caretX - painted.scroll;
-        SDL_Rect caret{cx, y + 4, 2, std::max(4, TTF_FontHeight(font) - 4)};
-        SDL_RenderFillRect(renderer_, &caret);
+        fill({inner.x + caretX - painted.scroll, y + 4, 2, std::max(4, TTF_FontHeight(font) - 4)}, c.ForeColor);
     }
-    SDL_RenderSetClipRect(renderer_, &old);
+    unclip();
 }
 
 void Painter::paintShape(Control& c, int x, int y) {
     int w = px(c.Width), h = px(c.Height);
     if (c.shape == ShapeKind::Rectangle) {
-        if (c.filled) {
-            SDL_Rect box{x, y, w, h};
-            setColor(renderer_, c.fillColor);
-            SDL_RenderFillRect(renderer_, &box);
-        }
+        if (c.filled) fill({x, y, w, h}, c.fillColor);
         setColor(renderer_, c.borderColor);
         for (int i = 0; i < c.borderWidth; ++i) {
             SDL_Rect edge{x + i, y + i, w - 2 * i, h - 2 * i};

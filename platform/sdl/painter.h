@@ -4,8 +4,9 @@
 // damaged parts of the canvas: what lies outside them stays as it was drawn before.
 #include <map>
 #include <string>
+#include <vector>
 
-#include "platform/placement.h"
+#include "platform/scene_painter.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -21,41 +22,41 @@ namespace platform::sdl {
 class Fonts;
 struct PaintedControl;
 
-class Painter {
+class Painter final : public ScenePainter {
 public:
     // The pictures are files of the program folder.
     Painter(SDL_Renderer* renderer, Fonts& fonts, std::string folder);
-    ~Painter();
+    ~Painter() override;
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
     // Loaded once; throws Fatal when the file is missing or unreadable.
     SDL_Texture* picture(const std::string& name);
-    // Tells the tracker where every control of the visible screens draws now and what it
-    // shows, and takes the damage.
-    Frame nextFrame(DamageTracker& damage);
     // Paints the frame's screens within its damaged parts.
     void paint(const Frame& frame);
 
 private:
-    void paintForm(Form& f, const Rect& part);
-    void paintControl(Control& c, int ox, int oy);
-    void paintLabel(Control& c, int x, int y);
-    void paintTextBox(Control& c, int x, int y);
-    void paintShape(Control& c, int x, int y);
-    void paintPicture(const std::string& name, int x, int y);
+    void clipTo(const Rect& r) override;
+    void unclip() override;
+    void fill(const Rect& r, Color c) override;
+    void paintPicture(const std::string& name, int x, int y) override;
+    void paintLine(const LineEnds& ends, Color c) override;
+    void paintLabel(Control& c, int x, int y) override;
+    void paintTextBox(Control& c, int x, int y) override;
+    void paintShape(Control& c, int x, int y) override;
+    TextSize labelTextSize(Control& c) override;
+    Drawn& drawnOf(Control& c) override;
     // The control's text in its font and colour, made again only when either changed.
     PaintedControl& textOf(Control& c, const std::string& text);
     PaintedControl& labelText(Control& c);
     // The text in the control's font and colour, characters the font lacks from one that has them.
     SDL_Surface* renderText(Control& c, const std::string& text);
-    // Narrows the clip to r within the current one; returns the clip to restore.
-    SDL_Rect clipTo(const SDL_Rect& r);
 
     SDL_Renderer* renderer_;
     Fonts& fonts_;
     std::string folder_;
     std::map<std::string, SDL_Texture*> pictures_;
+    std::vector<SDL_Rect> clips_;  // the clips narrowed so far, the current one last
 };
 
 }  // namespace platform::sdl

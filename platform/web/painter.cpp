@@ -15,8 +15,8 @@ namespace {
 
 // clang-format off
 EM_JS(void, fillRect, (int x, int y, int w, int h, int colour), { Blixo.fill(x, y, w, h, colour); });
-EM_JS(void, clipTo, (int x, int y, int w, int h), { Blixo.clip(x, y, w, h); });
-EM_JS(void, unclip, (), { Blixo.unclip(); });
+EM_JS(void, clipRect, (int x, int y, int w, int h), { Blixo.clip(x, y, w, h); });
+EM_JS(void, restoreClip, (), { Blixo.unclip(); });
 EM_JS(void, drawPicture, (const char* name, int x, int y), { Blixo.picture(UTF8ToString(name), x, y); });
 EM_JS(void, drawLine, (int x1, int y1, int x2, int y2, int colour), { Blixo.line(x1, y1, x2, y2, colour); });
 EM_JS(void, drawCircle, (int x, int y, int d, int fill, int border, int filled), {
@@ -31,8 +31,6 @@ EM_JS(void, drawText, (const char* font, const char* text, int colour, int x, in
 // clang-format on
 
 int jsColour(Color c) { return int(c & 0xFFFFFF); }
-
-void fill(const Rect& r, Color c) { fillRect(r.x, r.y, r.w, r.h, jsColour(c)); }
 
 // A text the page drew for a control: its size, measured again only when it changed.
 struct PaintedControl : RenderCache {
@@ -75,62 +73,15 @@ TextSize Painter::textSize(Control& c, const std::string& text) {
     return painted.size;
 }
 
-Frame Painter::nextFrame(DamageTracker& damage) {
-    return platform::nextFrame(damage, {[this](Control& c) { return textSize(c, c.Caption); },
-                                        [](Control& c) -> Drawn& { return paintedOf(c).drawn; }});
-}
+Drawn& Painter::drawnOf(Control& c) { return paintedOf(c).drawn; }
 
-void Painter::paint(const Frame& frame) {
-    for (const Rect& part : frame.damage.parts) {
-        clipTo(part.x, part.y, part.w, part.h);
-        if (frame.scene.onBlack) fill(part, rgb(0, 0, 0));
-        for (Form* f : frame.scene.screens) paintForm(*f, part);
-        unclip();
-    }
-}
+void Painter::clipTo(const Rect& r) { clipRect(r.x, r.y, r.w, r.h); }
+void Painter::unclip() { restoreClip(); }
+void Painter::fill(const Rect& r, Color c) { fillRect(r.x, r.y, r.w, r.h, jsColour(c)); }
+void Painter::paintPicture(const std::string& name, int x, int y) { drawPicture(name.c_str(), x, y); }
 
-void Painter::paintForm(Form& f, const Rect& part) {
-    int ox = px(f.left), oy = px(f.top);
-    const Rect area = areaOf(f);
-    // A screen fills the display (its canvas sits top left), or it is clipped to its own place.
-    const bool small = !fillsDisplay(f);
-    if (small) clipTo(area.x, area.y, area.w, area.h);
-    fill(small ? area : part, f.backColor);
-    if (!f.picture.empty()) drawPicture(f.picture.c_str(), ox, oy);
-    auto inPart = [&part](Control& c) { return overlap(paintedOf(c).drawn.place, part); };
-    for (auto& c : f.controls())
-        if (c->Visible && !c->container && !windowed(*c) && inPart(*c)) paintControl(*c, ox, oy);
-    for (auto& c : f.controls())
-        if (c->Visible && windowed(*c) && inPart(*c)) paintControl(*c, ox, oy);
-    if (small) unclip();
-}
-
-void Painter::paintControl(Control& c, int ox, int oy) {
-    int x = ox + px(c.Left), y = oy + px(c.Top);
-    switch (c.kind) {
-    case Kind::Label: paintLabel(c, x, y); break;
-    case Kind::TextBox: paintTextBox(c, x, y); break;
-    case Kind::Shape: paintShape(c, x, y); break;
-    case Kind::Timer: break;
-    case Kind::Line: {
-        const auto [x1, y1, x2, y2] = lineEnds(c, ox, oy);
-        drawLine(x1, y1, x2, y2, jsColour(c.borderColor));
-        break;
-    }
-    case Kind::Image:
-    case Kind::PictureBox: {
-        const Rect box{x, y, px(c.Width), px(c.Height)};
-        clipTo(box.x, box.y, box.w, box.h);
-        if (c.kind == Kind::PictureBox && !c.transparent) fill(box, c.backColor);
-        if (!c.picture.empty()) drawPicture(c.picture.c_str(), x, y);
-        // Segments that belong to the box travel with it and are clipped to it.
-        if (c.kind == Kind::PictureBox)
-            for (auto& child : c.form->controls())
-                if (child->container == &c && child->Visible) paintControl(*child, ox, oy);
-        unclip();
-        break;
-    }
-    }
+void Painter::paintLine(const LineEnds& ends, Color c) {
+    drawLine(ends.x1, ends.y1, ends.x2, ends.y2, jsColour(c));
 }
 
 void Painter::paintLabel(Control& c, int x, int y) {
@@ -140,7 +91,7 @@ void Painter::paintLabel(Control& c, int x, int y) {
     if (size.w == 0) return;
     const int textX = x + alignOffset(c, size.w);
     const Rect text = cutToColumns({textX, y, size.w, size.h}, box);
-    clipTo(text.x, text.y, text.w, text.h);
+    clipTo(text);
     drawText(cssFont(c.font).c_str(), c.Caption.get().c_str(), jsColour(c.ForeColor), textX, y);
     unclip();
 }
@@ -163,7 +114,7 @@ void Painter::paintTextBox(Control& c, int x, int y) {
     // Scroll so that the caret stays inside the box.
     if (caretX - painted.scroll > inner.w - 2) painted.scroll = caretX - inner.w + 2;
     if (caretX < painted.scroll) painted.scroll = caretX;
-    clipTo(inner.x, inner.y, inner.w, inner.h);
+    clipTo(inner);
     if (!text.empty()) drawText(cssFont(c.font).c_str(), text.c_str(), jsColour(c.ForeColor), inner.x - painted.scroll, y + 2);
     if (Screens::get().focus() == &c) {
         const int height = measure(c.font, "Hg").h;

@@ -3,23 +3,27 @@
 // drawing), only within the damaged parts: what lies outside them stays as it was drawn.
 #include <string>
 
-#include "platform/placement.h"
+#include "platform/scene_painter.h"
 
 namespace platform::web {
 
-class Painter {
+class Painter final : public ScenePainter {
 public:
-    Frame nextFrame(DamageTracker& damage);
     // A font the page draws with has arrived: every text is measured again.
     void fontsArrived() { ++fonts_; }
-    void paint(const Frame& frame);
+    void paint(const Frame& frame) { paintScene(frame); }
 
 private:
-    void paintForm(Form& f, const Rect& part);
-    void paintControl(Control& c, int ox, int oy);
-    void paintLabel(Control& c, int x, int y);
-    void paintTextBox(Control& c, int x, int y);
-    void paintShape(Control& c, int x, int y);
+    void clipTo(const Rect& r) override;
+    void unclip() override;
+    void fill(const Rect& r, Color c) override;
+    void paintPicture(const std::string& name, int x, int y) override;
+    void paintLine(const LineEnds& ends, Color c) override;
+    void paintLabel(Control& c, int x, int y) override;
+    void paintTextBox(Control& c, int x, int y) override;
+    void paintShape(Control& c, int x, int y) override;
+    TextSize labelTextSize(Control& c) override { return textSize(c, c.Caption); }
+    Drawn& drawnOf(Control& c) override;
     // The size of the control's text, measured again when it, its look or the fonts changed.
     TextSize textSize(Control& c, const std::string& text);
 
