@@ -23,12 +23,12 @@ std::array<std::string, 2> boxesOf(int seat) {
 constexpr std::size_t kLongestName = session::wire::kLongestName;
 
 std::string focusName() {
-    const platform::Control* c = platform::Screens::get().focus();
+    const platform::Control* c = platform::screens().focus();
     return c && c->form ? c->form->name() + "." + c->name : "";
 }
 
 bool typing() {
-    const platform::Control* c = platform::Screens::get().focus();
+    const platform::Control* c = platform::screens().focus();
     return c && c->kind == platform::Kind::TextBox;
 }
 

@@ -4,14 +4,12 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/platform.h"
-#include "platform/screens.h"
+#include "platform/machine.h"
 
 namespace opponent {
 
 using platform::Control;
 using platform::Form;
-using platform::Screens;
 
 // Where on the mallet the puck is struck (puck Top minus mallet Top) and where it goes then:
 // its sideways travel per unit forward (the steep and shallow chords' deflection depends on a
@@ -81,7 +79,7 @@ constexpr Strengths kStrengths[3] = {
 const Strengths& traits(Strength s) { return kStrengths[int(s)]; }
 
 Form* screen(const char* name) {
-    for (Form* f : Screens::get().order())
+    for (Form* f : platform::screens().order())
         if (f->name() == name) return f;
     return nullptr;
 }
@@ -152,7 +150,7 @@ void Computer::forget() {
 }
 
 void Computer::letGo() {
-    if (held_) Screens::get().keyUp(std::exchange(held_, 0));
+    if (held_) platform::screens().keyUp(std::exchange(held_, 0));
 }
 
 void Computer::hold(int key, std::int64_t now, bool urgent) {
@@ -165,17 +163,16 @@ void Computer::hold(int key, std::int64_t now, bool urgent) {
     tenthLast = now;
     nextChange_ = (nextChange_ + 1) % int(changes_.size());
     int old = std::exchange(held_, key);
-    auto& screens = Screens::get();
+    auto& screens = platform::screens();
     if (old) screens.keyUp(old);
     // Last: a press may start the game loop, which runs on inside this call.
     if (key) screens.keyDown(key);
 }
 
-void Computer::takeTurn() {
-    std::int64_t now = platform::backend().now();
+void Computer::takeTurn(std::int64_t now) {
     Form* match = screen("Form1");
     Form* pause = screen("Form2");
-    Form* front = Screens::get().front();
+    Form* front = platform::screens().front();
     if (!match || !match->loaded() || front != match) {
         forget();  // it looks afresh when play goes on
         hold(0, now, true);
@@ -186,8 +183,8 @@ void Computer::takeTurn() {
                 pauseWait_ = std::int64_t(dice_.between(1000, 1800)) * kMs;
             } else if (now - pauseSince_ >= pauseWait_) {
                 pauseSince_ = -1;
-                Screens::get().keyDown(closePause_);
-                Screens::get().keyUp(closePause_);
+                platform::screens().keyDown(closePause_);
+                platform::screens().keyUp(closePause_);
             }
         } else {
             pauseSince_ = -1;
@@ -378,7 +375,8 @@ int Computer::keyToward(const Target& target, Place own) const {
 }
 
 Seats::~Seats() {
-    if (seat_[0] || seat_[1]) platform::setPassHook({});
+    // Its turns end with it, should the machine it played on still run.
+    if (platform::Machine* m = platform::boundMachine(); m && (seat_[0] || seat_[1])) m->setPassHook({});
 }
 
 void Seats::hand(int player, Strength strength, std::uint64_t seed) {
@@ -393,16 +391,16 @@ void Seats::giveBack(int player) {
     hook();
 }
 
-void Seats::takeTurns() {
+void Seats::takeTurns(std::int64_t now) {
     for (auto& seat : seat_)
-        if (seat) seat->takeTurn();
+        if (seat) seat->takeTurn(now);
 }
 
 void Seats::hook() {
     if (seat_[0] || seat_[1])
-        platform::setPassHook([this] { takeTurns(); });
+        platform::machine().setPassHook([this] { takeTurns(platform::machine().now()); });
     else
-        platform::setPassHook({});
+        platform::machine().setPassHook({});
 }
 
 }  // namespace opponent

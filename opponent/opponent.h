@@ -54,8 +54,8 @@ public:
     Computer(const Computer&) = delete;
     int player() const { return player_; }
 
-    // Looks at the screen and presses or releases keys; run once a pass.
-    void takeTurn();
+    // Looks at the screen and presses or releases keys; run once a pass, at the moment `now`.
+    void takeTurn(std::int64_t now);
     // Lets go of the key it holds.
     void letGo();
 
@@ -104,8 +104,8 @@ private:
     float lastPuckDx_ = 0;
 };
 
-// Who the computer plays: neither player, one, or both. Its turns come from the platform's
-// pass hook, which this installs while it plays anybody.
+// Who the computer plays: neither player, one, or both. Its turns come from the
+// machine's pass hook, which this installs while it plays anybody.
 class Seats {
 public:
     // The keys of player 1 and of player 2.
@@ -113,7 +113,8 @@ public:
     ~Seats();
     void hand(int player, Strength strength, std::uint64_t seed);
     void giveBack(int player);  // releasing any key it holds
-    void takeTurns();
+    // Each computer player's turn at the moment `now` (platform time units).
+    void takeTurns(std::int64_t now);
 
 private:
     void hook();

@@ -24,8 +24,8 @@ void Form::load() {
         if (c->focusable) { focused = c.get(); break; }
     loaded_ = true;
     visible_ = false;
-    Screens::get().loaded(this);
-    sceneChanged = true;
+    screens().loaded(this);
+    markSceneChanged();
     onLoad();
 }
 
@@ -33,13 +33,13 @@ void Form::show() {
     load();
     if (!loaded_) return;  // its load handler closed it again
     visible_ = true;
-    Screens::get().toFront(this);
-    sceneChanged = true;
+    screens().toFront(this);
+    markSceneChanged();
 }
 
 void Form::hide() {
     visible_ = false;
-    sceneChanged = true;
+    markSceneChanged();
 }
 
 void Form::close() {
@@ -49,9 +49,9 @@ void Form::close() {
     loaded_ = false;
     visible_ = false;
     focused = nullptr;
-    Screens::get().closed(this, std::move(controls_));
+    screens().closed(this, std::move(controls_));
     controls_.clear();
-    sceneChanged = true;
+    markSceneChanged();
 }
 
 Control* Form::find(const std::string& n) const {

@@ -54,7 +54,7 @@ void PadPresses::go(int player, bool down) {
 }
 
 bool PadPresses::clickStart() {
-    Form* f = Screens::get().front();
+    Form* f = shownScreens().front();
     Control* c = f && !f->padStart.empty() ? f->find(f->padStart) : nullptr;
     if (!c || !c->Visible) return false;
     send_({Input::Kind::Click, 0, f->name() + "." + c->name});

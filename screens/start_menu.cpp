@@ -1,6 +1,6 @@
 #include "screens/start_menu.h"
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 #include "screens/game.h"
 #include "look/look.h"
 
@@ -101,6 +101,9 @@ void StartMenu::next() {
     game_.form5.show();
 }
 
-void StartMenu::help() { backend().startHelpViewer(backend().programFolder() + "/help.txt"); }
+void StartMenu::help() {
+    platform::Machine& m = machine();
+    m.startHelpViewer(m.programFolder() + "/help.txt");
+}
 
 }  // namespace screens

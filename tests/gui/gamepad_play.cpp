@@ -112,7 +112,6 @@ int main() {
     Window window("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon);
     Player player(window);
     platform::Machine machine(player, window);
-    platform::setBackend(&machine);
     Game game;
     match::MatchScreen& m = game.form1;
     VirtualPad pad1, pad2;
