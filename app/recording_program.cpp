@@ -21,7 +21,7 @@ session::Digest digestOf(Game& game) {
     return [&game] {
         const platform::Control* puck = game.form1.loaded() ? game.form1.b : nullptr;
         session::StateHash hash;
-        for (const platform::Form* form : game.forms()) hash.add(*form);
+        for (const platform::Form* form : game.forms()) hash.add(*form, game.stack());
         const HandOver& h = game.handOver;
         for (const platform::Value* v : {&h.gspeed, &h.gname1, &h.gname2, &h.gscore1, &h.gscore2}) hash.add(*v);
         return std::vector<std::pair<std::string, std::string>>{

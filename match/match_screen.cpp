@@ -2,6 +2,7 @@
 #include "match/match_screen.h"
 
 #include "platform/platform.h"
+#include "rink/geometry.h"
 
 namespace match {
 
@@ -50,8 +51,8 @@ void MatchScreen::onLoad() {
     RUNR = false;
     x = 0;
     y = 0;
-    rl = 400;
-    rr = 400;
+    rl = rink::kMalletSpeed;
+    rr = rink::kMalletSpeed;
     speed = host_.level();
     pl1->Caption = host_.name1();
     pl2->Caption = host_.name2();
@@ -91,7 +92,7 @@ void MatchScreen::sbmove() {
 
 void MatchScreen::pass() {
     KH = true;
-    for (int step = 0; step < 5; ++step) substep();
+    for (int step = 0; step < rink::kSubsteps; ++step) substep();
 }
 
 void MatchScreen::substep() {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/machine.h"
+#include "rink/geometry.h"
 
 namespace opponent {
 
@@ -45,22 +46,22 @@ constexpr Side kSides[2] = {
       {300, 500, {0, 0, 0}, 1.5f},
       {550, 950, {kSteep[0], kSteep[1], kSteep[2]}, 1},
       {1000, 1100, {kShallow[0], kShallow[1], kShallow[2]}, 1}},
-     1140, 11040, 2100, 6550},
+     1140, rink::kRightGoalLine, 2100, 6550},
     {"r", "l", -1, 8300, 10100, 845, 6845, -255,
      {{-250, -200, {-kShallow[0], -kShallow[1], -kShallow[2]}, 1},
       {-150, 300, {-kSteep[0], -kSteep[1], -kSteep[2]}, 1},
       {350, 600, {0, 0, 0}, 1.5f},
       {650, 850, {kSteep[0], kSteep[1], kSteep[2]}, 1},
       {900, 1150, {kShallow[0], kShallow[1], kShallow[2]}, 1}},
-     10080, 930, 1900, 6400},
+     10080, rink::kLeftGoalLine, 1900, 6400},
 };
 constexpr int kApex = 2;
 
-constexpr float kPuckSize = 165;
-constexpr float kTopWall = 1005, kBottomWall = 7740;  // the puck's Top where the long walls turn it
+using rink::kBottomWall, rink::kPuckSize, rink::kTopWall;
+// Where it reckons a bounce off a long wall meets a bumper: its Left between.
 constexpr float kBumperFrom = 5550, kBumperTo = 6400;
-constexpr float kStep = 500;    // a mallet's travel in one pass
-constexpr float kPace = 500;    // the puck's forward travel in a pass at the middle level
+constexpr float kStep = rink::kMalletStep;
+constexpr float kPace = rink::pace(2);  // it reckons shots at the middle level's pace
 constexpr std::int64_t kMs = platform::kUnitsPerMs;
 
 struct Strengths {

@@ -24,7 +24,8 @@ void Form::load() {
         if (c->focusable) { focused = c.get(); break; }
     loaded_ = true;
     visible_ = false;
-    screens().loaded(this);
+    loadedOn_ = &screens();
+    loadedOn_->loaded(this);
     markSceneChanged();
     onLoad();
 }
@@ -33,7 +34,7 @@ void Form::show() {
     load();
     if (!loaded_) return;  // its load handler closed it again
     visible_ = true;
-    screens().toFront(this);
+    loadedOn_->toFront(this);
     markSceneChanged();
 }
 
@@ -49,7 +50,7 @@ void Form::close() {
     loaded_ = false;
     visible_ = false;
     focused = nullptr;
-    screens().closed(this, std::move(controls_));
+    loadedOn_->closed(this, std::move(controls_));
     controls_.clear();
     markSceneChanged();
 }

@@ -13,6 +13,8 @@
 
 namespace platform {
 
+class Screens;
+
 class Form {
 public:
     explicit Form(std::string name);
@@ -23,6 +25,8 @@ public:
     const std::string& name() const { return name_; }
     bool loaded() const { return loaded_; }
     bool visible() const { return visible_; }
+    // The screens of the machine it was last loaded on, or none before its first load.
+    const Screens* loadedOn() const { return loadedOn_; }
 
     void load();   // nothing if already loaded
     void show();   // loads if needed, makes visible, brings to front and gives the focus
@@ -63,6 +67,7 @@ protected:
 
 private:
     std::string name_;
+    Screens* loadedOn_ = nullptr;
     bool loaded_ = false;
     bool visible_ = false;
     std::vector<std::unique_ptr<Control>> controls_;

@@ -10,6 +10,13 @@ void Game::start() {
     form4.load();
 }
 
+const std::vector<platform::Form*>& Game::stack() {
+    static const std::vector<platform::Form*> none;
+    for (platform::Form* f : forms())
+        if (const platform::Screens* s = f->loadedOn()) return s->order();
+    return none;
+}
+
 void Game::matchOver(const platform::Value& score1, double score2) {
     handOver.gscore1 = score1;
     handOver.gscore2 = platform::Value::number(score2);

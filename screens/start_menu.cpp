@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 #include "screens/game.h"
 #include "look/look.h"
+#include "rink/geometry.h"
 
 namespace screens {
 
@@ -66,7 +67,7 @@ void StartMenu::design() {
 void StartMenu::onLoad() {
     bounce = true;
     show();
-    sp = 200;
+    sp = rink::kSpeedPerLevel;
     sbmov();
 }
 
@@ -88,7 +89,7 @@ void StartMenu::sbmov() {
 
 void StartMenu::chooseLevel(int level) {
     for (int n = 1; n <= 3; ++n) find("Label" + std::to_string(n))->ForeColor = n == level ? rgb(255, 255, 0) : look::kWhite;
-    sp = 200.0 * level;
+    sp = rink::kSpeedPerLevel * level;
     spy = Value::number(200 * level);
     spx = Value::number(200 * level);
 }

@@ -5,7 +5,8 @@ Reads every #include of the C++ sources and fails on
 - a cycle between folders;
 - an arrow that the table of layers below does not allow (the platform core includes nothing
   above it; a backend includes only the core; the look lies below the match, and the match
-  below the screens; the session layer knows only the core);
+  below the screens; the rink's geometry lies below the match and the computer opponent;
+  the session layer knows only the core);
 - a backend included from anywhere but app/ and the tests;
 - SDL outside the SDL backend, and the browser's interfaces (emscripten) outside the web one.
 The tests wire layers together as app/ does, so they may include any of them.
@@ -22,9 +23,10 @@ ALLOWED = {
     CORE: set(),
     **{backend: {CORE} for backend in BACKENDS},
     "look": {CORE},
-    "match": {CORE, "look"},
-    "screens": {CORE, "look", "match"},
-    "opponent": {CORE},
+    "rink": {CORE},
+    "match": {CORE, "look", "rink"},
+    "screens": {CORE, "look", "match", "rink"},
+    "opponent": {CORE, "rink"},
     "session": {CORE},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)

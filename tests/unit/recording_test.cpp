@@ -320,7 +320,7 @@ TEST(StateHash, EveryPartOfTheStateCounts) {
     Steps look({[&game](Outside&) {
         const auto hashOf = [&game] {
             session::StateHash h;
-            for (const platform::Form* f : game.forms()) h.add(*f);
+            for (const platform::Form* f : game.forms()) h.add(*f, game.stack());
             return h.value();
         };
         const std::uint64_t before = hashOf();
