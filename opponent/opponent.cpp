@@ -34,7 +34,7 @@ struct Side {
     Contact contacts[5];
     float homeLeft;  // where he waits, a step behind the start place
     float goalLeft;  // the puck's Left when it reaches the goal he shoots at
-    float mouthTop, mouthBottom;
+    rink::Mouth mouth;  // of the goal he shoots at
 };
 
 constexpr float kSteep[3] = {0.75f, 1.0f, 1.1f}, kShallow[3] = {0.25f, 1.0f / 3, 0.5f};
@@ -46,20 +46,23 @@ constexpr Side kSides[2] = {
       {300, 500, {0, 0, 0}, 1.5f},
       {550, 950, {kSteep[0], kSteep[1], kSteep[2]}, 1},
       {1000, 1100, {kShallow[0], kShallow[1], kShallow[2]}, 1}},
-     1140, rink::kRightGoalLine, 2100, 6550},
+     1140, rink::kRightGoalLine, rink::kRightMouth},
     {"r", "l", -1, 8300, 10100, 845, 6845, -255,
      {{-250, -200, {-kShallow[0], -kShallow[1], -kShallow[2]}, 1},
       {-150, 300, {-kSteep[0], -kSteep[1], -kSteep[2]}, 1},
       {350, 600, {0, 0, 0}, 1.5f},
       {650, 850, {kSteep[0], kSteep[1], kSteep[2]}, 1},
       {900, 1150, {kShallow[0], kShallow[1], kShallow[2]}, 1}},
-     10080, rink::kLeftGoalLine, 1900, 6400},
+     10080, rink::kLeftGoalLine, rink::kLeftMouth},
 };
 constexpr int kApex = 2;
 
-using rink::kBottomWall, rink::kPuckSize, rink::kTopWall;
-// Where it reckons a bounce off a long wall meets a bumper: its Left between.
-constexpr float kBumperFrom = 5550, kBumperTo = 6400;
+using rink::kPuckSize, rink::kTopWall;
+// It reckons with the bottom wall's right half all along (the left half turns the puck a little
+// lower, rink::bottomWall).
+constexpr float kBottomWall = rink::kBottomWall;
+// The bumpers in the top and the bottom wall.
+constexpr const rink::Segment &kTopBumper = rink::wall("st"), &kBottomBumper = rink::wall("sb");
 constexpr float kStep = rink::kMalletStep;
 constexpr float kPace = rink::pace(2);  // it reckons shots at the middle level's pace
 constexpr std::int64_t kMs = platform::kUnitsPerMs;
@@ -129,7 +132,8 @@ std::optional<Crossing> crossing(PuckView p, float lineLeft, const Reading& read
         if (!top && !bottom) continue;
         p.top = top ? 2 * kTopWall - p.top : 2 * kBottomWall - p.top;
         p.dy = -p.dy;
-        if (reading.bumpers && p.left >= kBumperFrom && p.left <= kBumperTo) {
+        const rink::Segment& bumper = top ? kTopBumper : kBottomBumper;
+        if (reading.bumpers && p.left >= bumper.x1 && p.left <= bumper.x2) {
             p.dx *= 4;
             p.dy *= 4;
         }
@@ -267,7 +271,7 @@ float Computer::shotValue(const Contact& c, float left, float top, Place other) 
         float v = std::min(apart - reach, 1500.0f) + 0.3f * apart;
         PuckView q{lineLeft, there->top, p.dx, slope * kPace};
         if (auto atGoal = crossing(q, s.goalLeft, path))
-            if (atGoal->top < s.mouthTop || atGoal->top > s.mouthBottom) v -= 600;
+            if (atGoal->top <= s.mouth.above || atGoal->top >= s.mouth.below) v -= 600;
         value += v;
     }
     return value / 3;

@@ -83,11 +83,21 @@ constexpr float pace(int level) { return float(kSpeedPerLevel * level / 4 * kSub
 
 // How near a wall the puck's edge turns it back.
 inline constexpr float kReach = 150;
-// The puck's Top at which the long walls turn it back.
+// The puck's Top at which the long walls turn it back. The bottom wall's left half (l4) turns
+// it only when it touches the wall.
 inline constexpr float kTopWall = wall("l8").y1 + kReach;
 inline constexpr float kBottomWall = wall("l1").y1 - kReach - kPuckSize;
+constexpr float bottomWall(float left) { return left <= wall("l4").x1 ? wall("l4").y1 - kPuckSize : kBottomWall; }
 // The puck's Left at which it is in the left goal (goal1), and in the right one (goal2).
 inline constexpr float kLeftGoalLine = wall("goal1").x1 + kReach;
 inline constexpr float kRightGoalLine = wall("goal2").x1 - kPuckSize;
+
+// The puck's Top between which (not on them) a shot along the rink goes into the left or the
+// right goal: above and below, the corner steps before the goal serve the puck back into play.
+struct Mouth {
+    float above, below;
+};
+inline constexpr Mouth kLeftMouth{wall("l15").y2, wall("l17").y1 - kPuckSize};
+inline constexpr Mouth kRightMouth{wall("l5").y2 - kPuckSize, wall("l20").y1 - kPuckSize};
 
 }  // namespace rink
