@@ -10,7 +10,8 @@ std::string scoreOf(Game& game) {
     // The match screen keeps the scores while it is loaded, and the results screen shows the
     // last match's once it is gone (the hand-over's are then cleared for the next match).
     if (game.form6.loaded() && !game.form1.loaded())
-        return game.form6.find("Label2")->Caption.get() + "-" + game.form6.find("Label3")->Caption.get();
+        return game.form6.find(screens::Results::kScore2)->Caption.get() + "-" +
+               game.form6.find(screens::Results::kScore1)->Caption.get();
     const bool inPlay = game.form1.loaded();
     const double score1 = (inPlay ? game.form1.score1 : game.handOver.gscore1).toNumber();
     const double score2 = inPlay ? game.form1.score2 : game.handOver.gscore2.toNumber();

@@ -4,12 +4,13 @@
 #include "match/match_screen.h"
 #include "platform/platform.h"
 #include "platform/screens.h"
+#include "rink/names.h"
 
 namespace match {
 
 using namespace platform;
 
-GoalDialog::GoalDialog(MatchScreen& match) : Form("Form2"), match_(match) {
+GoalDialog::GoalDialog(MatchScreen& match) : Form(rink::names::kGoalPause), match_(match) {
     left = 1890;
     top = 2160;
     width = 7665;

@@ -2,6 +2,7 @@
 #include "match/match_screen.h"
 #include "look/look.h"
 #include "rink/geometry.h"
+#include "rink/names.h"
 
 namespace match {
 
@@ -46,12 +47,12 @@ void MatchScreen::design() {
     Timer2->onTick = [this] { endOfMatch(); };
 
     // The left mallet takes every key of the screen; the focus stays on it.
-    l = &add(pictureBox("l", 2730, 5955, 375, 990, look::kMalletLeft));
+    l = &add(pictureBox(rink::names::kLeftMallet, 2730, 5955, 375, 990, look::kMalletLeft));
     l->focusable = true;
     l->onKeyDown = [this](int code) { keyDown(code); };
     l->onKeyUp = [this](int code) { keyUp(code); };
-    r = &add(pictureBox("r", 10365, 4590, 375, 1065, look::kMalletRight));
-    b = &add(pictureBox("b", 3195, 4680, rink::kPuckSize, rink::kPuckSize, look::kPuck));
+    r = &add(pictureBox(rink::names::kRightMallet, 10365, 4590, 375, 1065, look::kMalletRight));
+    b = &add(pictureBox(rink::names::kPuck, 3195, 4680, rink::kPuckSize, rink::kPuckSize, look::kPuck));
     // A click on the other boxes keeps the keys with the left mallet.
     r->onClick = b->onClick = [this] { focused = l; };
 

@@ -3,10 +3,11 @@
 
 #include "platform/platform.h"
 #include "rink/geometry.h"
+#include "rink/names.h"
 
 namespace match {
 
-MatchScreen::MatchScreen(MatchHost& host) : Form("Form1"), host_(host) {
+MatchScreen::MatchScreen(MatchHost& host) : Form(rink::names::kMatch), host_(host) {
     bind("running", &running);
     bind("KH", &KH);
     bind("x", &x);

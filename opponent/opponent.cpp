@@ -6,6 +6,7 @@
 
 #include "platform/machine.h"
 #include "rink/geometry.h"
+#include "rink/names.h"
 
 namespace opponent {
 
@@ -40,14 +41,14 @@ struct Side {
 constexpr float kSteep[3] = {0.75f, 1.0f, 1.1f}, kShallow[3] = {0.25f, 1.0f / 3, 0.5f};
 
 constexpr Side kSides[2] = {
-    {"l", "r", +1, 1250, 3800, 845, 7045, 450,
+    {rink::names::kLeftMallet, rink::names::kRightMallet, +1, 1250, 3800, 845, 7045, 450,
      {{-200, -100, {-kShallow[0], -kShallow[1], -kShallow[2]}, 1},
       {-50, 250, {-kSteep[0], -kSteep[1], -kSteep[2]}, 1},
       {300, 500, {0, 0, 0}, 1.5f},
       {550, 950, {kSteep[0], kSteep[1], kSteep[2]}, 1},
       {1000, 1100, {kShallow[0], kShallow[1], kShallow[2]}, 1}},
      1140, rink::kRightGoalLine, rink::kRightMouth},
-    {"r", "l", -1, 8300, 10100, 845, 6845, -255,
+    {rink::names::kRightMallet, rink::names::kLeftMallet, -1, 8300, 10100, 845, 6845, -255,
      {{-250, -200, {-kShallow[0], -kShallow[1], -kShallow[2]}, 1},
       {-150, 300, {-kSteep[0], -kSteep[1], -kSteep[2]}, 1},
       {350, 600, {0, 0, 0}, 1.5f},
@@ -175,8 +176,8 @@ void Computer::hold(int key, std::int64_t now, bool urgent) {
 }
 
 void Computer::takeTurn(std::int64_t now) {
-    Form* match = screen("Form1");
-    Form* pause = screen("Form2");
+    Form* match = screen(rink::names::kMatch);
+    Form* pause = screen(rink::names::kGoalPause);
     Form* front = platform::screens().front();
     if (!match || !match->loaded() || front != match) {
         forget();  // it looks afresh when play goes on
@@ -200,7 +201,7 @@ void Computer::takeTurn(std::int64_t now) {
     const Side& s = kSides[player_ - 1];
     const Control* own = match->find(s.mallet);
     const Control* other = match->find(s.other);
-    const Control* puck = match->find("b");
+    const Control* puck = match->find(rink::names::kPuck);
     if (!own || !other || !puck) return;
     play({own->Left, own->Top}, {other->Left, other->Top}, {puck->Left, puck->Top}, now);
 }

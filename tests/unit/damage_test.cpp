@@ -155,12 +155,12 @@ private:
         };
         if (front == &game_.form4) {
             switch (pick(0, 12)) {
-            case 0: click(game_.form4, chance(0.5) ? "Text1" : "Text3"); break;
+            case 0: click(game_.form4, chance(0.5) ? screens::StartMenu::kName1 : screens::StartMenu::kName2); break;
             case 1: click(game_.form4, ("Label" + std::to_string(pick(1, 3))).c_str()); break;
             case 2: outside.send({Input::Kind::Text, 0, any(kNames)}); break;
             case 3: key(any(kEditKeys)); break;
             case 4:
-                if (chance(0.3)) click(game_.form4, "Image1");  // NEXT, once the names had their turn
+                if (chance(0.3)) click(game_.form4, screens::StartMenu::kNext);  // once the names had their turn
                 break;
             default: break;
             }
@@ -172,7 +172,7 @@ private:
             // PLAY and MENU by turns, so that both ways back are taken.
             bool play = plays <= menus;
             (play ? plays : menus)++;
-            click(game_.form6, play ? "Image1" : "Image2");
+            click(game_.form6, play ? screens::Results::kPlay : screens::Results::kMenu);
         }
     }
 
@@ -220,8 +220,8 @@ TEST(DamageTracking, PaintingOnlyTheDamagedPlacesShowsWhatAWholeRedrawShows) {
     ASSERT_EQ(play.failure, "") << "seed " << seed << "; the canvases are in damage_test_painted.bmp and damage_test_whole.bmp";
     ASSERT_EQ(play.passes, kPasses);
     // The play went everywhere: every screen, and both ways back from the results.
-    for (const char* screen : {"Form1", "Form2", "Form4", "Form5", "Form6"})
-        EXPECT_GT(play.arrivals[screen], 0) << screen << " never came to the front";
+    for (Form* screen : game.forms())
+        EXPECT_GT(play.arrivals[screen->name()], 0) << screen->name() << " never came to the front";
     EXPECT_GT(play.plays, 0);
     EXPECT_GT(play.menus, 0);
     std::cout << play.passes << " passes; in front: ";
