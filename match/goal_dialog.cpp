@@ -43,17 +43,8 @@ void GoalDialog::open() {
 }
 
 void GoalDialog::opening() {
-    MatchScreen& m = match_;
-    m.serve();
-    m.malletsHome();
-    m.running = Value::boolean(true);
-    m.showScores();
-    m.x = 0;
-    m.y = 0;
-    m.lel = m.ler = m.teh = m.tah = true;
-    m.run = false;
-    m.LELR = m.LERR = m.TEHR = m.TAHR = true;
-    m.RUNR = false;
+    match_.resetPlay();
+    match_.running = Value::boolean(true);
     show();
 }
 

@@ -44,23 +44,27 @@ MatchScreen::MatchScreen(MatchHost& host) : Form(rink::names::kMatch), host_(hos
 void MatchScreen::onLoad() {
     resolveRink();
     resolveMallets();
-    lel = ler = teh = tah = true;
     KH = true;
     gg = -1;
-    run = false;
-    LELR = LERR = TEHR = TAHR = true;
-    RUNR = false;
-    x = 0;
-    y = 0;
     rl = rink::kMalletSpeed;
     rr = rink::kMalletSpeed;
     speed = host_.level();
     pl1->Caption = host_.name1();
     pl2->Caption = host_.name2();
+    resetPlay();
+    sbmove();
+}
+
+void MatchScreen::resetPlay() {
+    x = 0;
+    y = 0;
+    lel = ler = teh = tah = true;
+    run = false;
+    LELR = LERR = TEHR = TAHR = true;
+    RUNR = false;
     serve();
     malletsHome();
     showScores();
-    sbmove();
 }
 
 void MatchScreen::onUnload() { running = Value::boolean(false); }

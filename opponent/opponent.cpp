@@ -143,11 +143,8 @@ std::optional<Crossing> crossing(PuckView p, float lineLeft, const Reading& read
 }
 
 Computer::Computer(int player, Strength strength, std::uint64_t seed, const platform::PlayerKeys& keys)
-    : player_(player), strength_(strength), dice_(seed * 2 + std::uint64_t(player)), closePause_(keys.go) {
+    : player_(player), strength_(strength), dice_(seed * 2 + std::uint64_t(player)), keys_(keys) {
     changes_.fill(-1000 * 1000 * kMs);
-    // [down + 1][right + 1]; the middle one is no key.
-    const auto& d = keys.directions;  // up, down, left, right, up-left, up-right, down-left, down-right
-    keys_ = {{{d[4], d[0], d[5]}, {d[2], 0, d[3]}, {d[6], d[1], d[7]}}};
 }
 
 void Computer::forget() {
@@ -189,8 +186,8 @@ void Computer::takeTurn(std::int64_t now) {
                 pauseWait_ = std::int64_t(dice_.between(1000, 1800)) * kMs;
             } else if (now - pauseSince_ >= pauseWait_) {
                 pauseSince_ = -1;
-                platform::screens().keyDown(closePause_);
-                platform::screens().keyUp(closePause_);
+                platform::screens().keyDown(keys_.go);
+                platform::screens().keyUp(keys_.go);
             }
         } else {
             pauseSince_ = -1;
@@ -377,7 +374,7 @@ int Computer::keyToward(const Target& target, Place own) const {
     auto axis = [near](float d) { return std::fabs(d) > near ? int(sign(d)) : 0; };
     int x = target.strike ? int(s.forward) : axis(left - own.left);
     int y = axis(top - own.top);
-    return keys_[std::size_t(y + 1)][std::size_t(x + 1)];
+    return keys_.key(platform::directionOf(x, y));
 }
 
 Seats::~Seats() {

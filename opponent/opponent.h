@@ -85,8 +85,7 @@ private:
     int player_;
     Strength strength_;
     Dice dice_;
-    std::array<std::array<int, 3>, 3> keys_;  // [down + 1][right + 1]
-    int closePause_;
+    platform::PlayerKeys keys_;
 
     std::array<Sighting, 32> seen_{};  // the last second, newest at seen_[newest_]
     int newest_ = -1;

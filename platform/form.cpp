@@ -120,4 +120,13 @@ void Form::bind(const std::string& n, std::string* v) {
                 }};
 }
 
+void Form::bind(const std::string& n, Direction* v) {
+    vars_[n] = {[v] { return Value::text(std::string(wordOf(*v))); }, [v](const Value& x) {
+                    const auto d = x.kind() == Value::Kind::Text ? directionNamed(x.toText()) : std::nullopt;
+                    if (!d) return std::string("not a direction (UP, DOWN, LEFT, RIGHT, UL, UR, DL, DR or \"\")");
+                    *v = *d;
+                    return std::string();
+                }};
+}
+
 }  // namespace platform

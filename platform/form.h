@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/direction.h"
 
 namespace platform {
 
@@ -64,6 +65,7 @@ protected:
     void bind(const std::string& n, std::int16_t* v);  // 16-bit integers used as booleans
     void bind(const std::string& n, Value* v);
     void bind(const std::string& n, std::string* v);
+    void bind(const std::string& n, Direction* v);  // read and written as its word
 
 private:
     std::string name_;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/direction.h"
+
 namespace platform {
 
 // The pace of the game loop and the menu's disc loop.
@@ -19,12 +21,12 @@ constexpr std::int64_t kPassPeriod = 1000;
 // Thrown by endProgram(): unwinds every handler and loop without running close handlers.
 struct ProgramEnd {};
 
-// One player's keys, which his gamepad and the computer press for him: the eight directions
-// (up, down, left, right, up-left, up-right, down-left, down-right) and the key that closes the
-// goal pause; 0 is none.
+// One player's keys, which his gamepad and the computer press for him: one for each of the
+// eight directions, and the key that closes the goal pause; 0 is none.
 struct PlayerKeys {
-    std::array<int, 8> directions{};
+    std::array<int, 8> directions{};  // by Direction
     int go = 0;
+    int key(Direction d) const { return d == Direction::None ? 0 : directions[std::size_t(d)]; }
 };
 
 // The machine that runs the program on this thread (platform/machine.h). Every game has its

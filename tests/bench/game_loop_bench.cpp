@@ -17,8 +17,9 @@ void BM_GamePass(benchmark::State& state) {
         state.PauseTiming();
         bench::keepRally(m);
         m.run = m.RUNR = true;
-        m.DIR = m.l->Top > 6000 ? "UR" : "DR";
-        m.DIR2 = m.r->Top > 6000 ? "UL" : "DL";
+        using platform::Direction;
+        m.DIR = m.l->Top > 6000 ? Direction::UpRight : Direction::DownRight;
+        m.DIR2 = m.r->Top > 6000 ? Direction::UpLeft : Direction::DownLeft;
         state.ResumeTiming();
         m.pass();
     }

@@ -107,7 +107,7 @@ TEST_F(Rink, AMalletStepsAndThePuckFliesAsTheComputerReckons) {
     m.l->Left = 2000;
     m.l->Top = 4000;
     m.run = true;
-    m.DIR = "RIGHT";
+    m.DIR = platform::Direction::Right;
     m.b->Left = m.b->Top = -5000;
     m.x = m.y = 0;
     m.pass();
