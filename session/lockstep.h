@@ -7,6 +7,9 @@
 //
 // The lockstep is the shared game's source of inputs, and it is itself the outside that the
 // local source (a script, or the window's players) sends to and asks time of.
+//
+// It reads a steady clock, but only to pace the ticks and to time out a silent machine, never
+// to decide what a tick holds: it lies outside the deterministic line (HACKING.md).
 #include <chrono>
 #include <cstdint>
 #include <deque>
