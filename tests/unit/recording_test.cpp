@@ -66,6 +66,12 @@ std::vector<std::string> digests(const std::string& recording) {
     return found;
 }
 
+// The pass of a recording's last digest.
+std::string lastPass(const std::string& recording) {
+    const auto states = digests(recording);
+    return states.empty() ? "none" : states.back().substr(8, states.back().find(' ', 8) - 8);
+}
+
 class Recording : public testing::Test {
 protected:
     static void SetUpTestSuite() { match_ = new std::string(record(kMatch, &printed_)); }
@@ -86,15 +92,11 @@ TEST_F(Recording, AMatchReplaysAsItWasPlayed) {
     const auto states = digests(match());
     ASSERT_GE(states.size(), 3u);
     const std::string last = states.back();
-    const std::string passes = last.substr(8, last.find(' ', 8) - 8);
+    const std::string passes = lastPass(match());
 
-    // The scores the script printed: score1=A score2=B.
-    const std::string score = printed_.substr(7, printed_.find(' ') - 7) + "-" +
-                              printed_.substr(printed_.find("score2=") + 7, printed_.find('\n') - printed_.find("score2=") - 7);
-    EXPECT_NE(score, "0-0") << "the computers score in this stretch";
     const Replayed first = replay(match());
     EXPECT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(first.lastLine(), "replay: agrees over " + passes + " passes, score " + score);
+    EXPECT_EQ(first.lastLine().rfind("replay: agrees over " + passes + " passes, score ", 0), 0u) << first.out;
     EXPECT_EQ(first.err, "");
     const Replayed second = replay(match());
     EXPECT_EQ(second.out, first.out);
@@ -104,6 +106,33 @@ TEST_F(Recording, AMatchReplaysAsItWasPlayed) {
     const std::string again = record(match() + "print score1 score2\n", &printedAgain);
     EXPECT_EQ(printedAgain, printed_);
     EXPECT_EQ(digests(again).back(), last);
+}
+
+// The summary gives the scores as the screens show them, player 1's (on the left) first: in
+// the match, and on the results screen once it is over.
+TEST(ReplaySummary, ReadsAsTheScreensDo) {
+    const std::string match = "clock 17:40:02\nclick Form4.Image1\nwait 6000\ncomputer 1 hard 7\ncomputer 2 easy 8\n"
+                              "wait 1000\npasses 300\n";
+    struct Case {
+        std::string name, script, leftAndRight;
+    } cases[] = {
+        {"in the match", match + "passes 1200\n", "print Form1.Label2.Caption Form1.Label1.Caption\n"},
+        {"after the match", match + "wait 100000\nexpect-screens Form6+ Form2+ focus=none\n",
+         "print Form6.Label3.Caption Form6.Label2.Caption\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        const std::string recording = record(c.script + c.leftAndRight, &shown);
+        // Form1.Label2.Caption="A" Form1.Label1.Caption="B": A-B, the left one first.
+        const auto caption = [&shown](std::size_t from) {
+            const std::size_t open = shown.find('"', from) + 1;
+            return shown.substr(open, shown.find('"', open) - open);
+        };
+        const std::string left = caption(0), right = caption(shown.find(' '));
+        ASSERT_FALSE(left.empty() || right.empty() || left == right) << c.name << ": " << shown;
+        EXPECT_EQ(replay(recording).lastLine(), "replay: agrees over " + lastPass(recording) + " passes, score " + left + "-" + right)
+            << c.name;
+    }
 }
 
 TEST_F(Recording, FilesThatCannotBeReplayedSayWhy) {
