@@ -3,8 +3,10 @@
 // its recording says at which pass and in what.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -181,6 +183,41 @@ TEST_F(Recording, FilesThatCannotBeReplayedSayWhy) {
     const Replayed r = replay(unchecked);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(": no check within 1 MB\n"), std::string::npos) << r.err;
+}
+
+// Damage anywhere in a file is named before any of it runs (the window opens no replay of
+// it), even where the replay would have differed first.
+TEST_F(Recording, DamageAnywhereIsNamedBeforeTheReplayStarts) {
+    const std::string& m = match();
+    const std::string second = digests(m)[1];
+    const std::string differing = tests::withTrueChecks(replaced(m, second, replaced(second, "score=", "score=9")));
+    const std::size_t lines = std::size_t(std::count(m.begin(), m.end(), '\n'));
+    const std::string atTheEnd = "damaged at line " + std::to_string(lines) + ": the lines before this check are not as written";
+    const std::string unknownLine = "damaged at line " + std::to_string(lines - 1) + ": an unknown line";
+    const auto path = std::filesystem::path(testing::TempDir()) / "damaged.rec";
+    struct Case {
+        std::string name, file, what;
+    } cases[] = {
+        {"a byte of the last block", replaced(m, "# end inputs", "# end inpuus"), atTheEnd},
+        {"after a digest that differs", replaced(differing, "# end inputs", "# end inpuus"), atTheEnd},
+        {"a last line of no meaning, checked", tests::withTrueChecks(replaced(m, "# end inputs", "# end inpuus")), unknownLine},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.file;
+        for (bool fromFile : {true, false}) {
+            Game game;
+            std::istringstream stream(c.file);
+            const session::Replay::Program program = replayingProgram(game, BLIXO_VERSION);
+            const auto replay = fromFile ? std::make_unique<session::Replay>(path.string(), program)
+                                         : std::make_unique<session::Replay>(stream, program);
+            EXPECT_TRUE(replay->over()) << c.name;
+            EXPECT_EQ(replay->verdict().kind, session::Replay::Verdict::Kind::BadFile) << c.name;
+            EXPECT_EQ(replay->verdict().what, c.what) << c.name;
+        }
+    }
+    std::filesystem::remove(path);
+    // Read through and back, a sound file replays as it did.
+    EXPECT_EQ(replay(differing).lastLine().rfind("replay: differs at pass ", 0), 0u) << replay(differing).out;
 }
 
 // A game killed or a file cut leaves whole blocks and whole lines, which still agree.
