@@ -9,11 +9,14 @@
 #include "session/format.h"
 #include "session/replay.h"
 
-// score=A-B (the match in play, else the last match's), puck=LEFT,TOP (none when the match
-// screen is not loaded), hash= every screen and the hand-over variables.
+// score=B-A (player 2's goals first; the match in play, else the last match's), puck=LEFT,TOP
+// (none when the match screen is not loaded), hash= every screen and the hand-over variables.
 session::Digest digestOf(Game& game);
-// The scores as the digest has them: "A-B".
-std::string scoreOf(Game& game);
+// Each player's goals as the screens show them: in the match in play, else in the last match.
+struct Score {
+    std::string player1, player2;
+};
+Score scoreOf(Game& game);
 // Hands a player to the computer at a strength ("" the usual one) with a seed, or gives him
 // back ("off"); whether a strength is a word the game knows.
 using ComputerHand = std::function<void(int player, const std::string& strength, std::uint64_t seed)>;
@@ -24,5 +27,6 @@ session::Replay::Program replayingProgram(Game& game, const std::string& version
 // A recording made with the game's --computer option: the start menu names the computer.
 void nameTheComputer(Game& game, const session::Header& header);
 // The last line of a replay that is not a bad file: "replay: agrees over N passes, score A-B"
+// (player 1's goals first, as the results screen has them)
 // (", cut short" when the recording lacks its end) or "replay: differs at pass N: ...".
 std::string replaySummary(const session::Replay::Verdict& verdict, long long passes, Game& game);

@@ -44,6 +44,18 @@ std::optional<std::uint32_t> checkWord(std::string_view word) {
     return crc;
 }
 
+// What the lines read ahead run against: nothing.
+class Nowhere final : public platform::Outside {
+public:
+    std::int64_t now() const override { return 0; }
+    long long passes() const override { return 0; }
+    bool inLoop() const override { return false; }
+    void setTimeOfDay(std::int64_t) override {}
+    void send(platform::Input) override {}
+    void runUntil(std::int64_t) override {}
+    bool runPasses(int) override { return true; }
+};
+
 }  // namespace
 
 Replay::Replay(const std::string& path, Program program) : in_(file_), program_(std::move(program)) {
@@ -55,10 +67,12 @@ Replay::Replay(const std::string& path, Program program) : in_(file_), program_(
     else if (fs::is_directory(status)) badFile("it is a folder, not a recording");
     else if (fs::is_regular_file(status) && fs::file_size(path, ec) > kLargestFile) badFile("larger than any recording (64 MB)");
     else if (file_.open(path, std::ios::binary), !file_) badFile("cannot read it");
-    else readHeader();
+    else if (readHeader()) checkAhead();
 }
 
-Replay::Replay(std::istream& in, Program program) : in_(in), program_(std::move(program)) { readHeader(); }
+Replay::Replay(std::istream& in, Program program) : in_(in), program_(std::move(program)) {
+    if (readHeader()) checkAhead();
+}
 
 // ---- Reading ------------------------------------------------------------------------------
 
@@ -150,6 +164,26 @@ bool Replay::readBlock() {
     }
 }
 
+void Replay::checkAhead() {
+    const std::streampos body = in_.tellg();
+    if (body < 0) return;  // a stream that cannot go back is checked as it plays
+    const long long lineNo = lineNo_;
+    const std::string header = block_;
+    checking_ = true;
+    Nowhere nowhere;
+    while (next(nowhere)) {
+    }
+    checking_ = false;
+    if (verdict_.kind == Verdict::Kind::BadFile) return;
+    verdict_ = {};
+    over_ = tail_ = false;
+    lineNo_ = lineNo;
+    block_ = header;
+    cursor_ = block_.size();
+    in_.clear();
+    in_.seekg(body);
+}
+
 bool Replay::takeLine(std::string_view& line) {
     while (cursor_ == block_.size()) {
         if (tail_) {  // the file ends without its proper end: a game killed, a file cut
@@ -218,13 +252,14 @@ bool Replay::run(std::string_view line, platform::Outside& outside) {
         const auto seed = platform::wholeWord(rest);
         if ((player != "1" && player != "2") || strength.empty() || !seed)
             return damaged(lineAt_, "a malformed computer line");
-        if (!program_.computer || !program_.computer(player == "1" ? 1 : 2, std::string(strength), *seed))
+        if (!checking_ && (!program_.computer || !program_.computer(player == "1" ? 1 : 2, std::string(strength), *seed)))
             return damaged(lineAt_, "a computer strength this program does not know");
     } else if (command == "#") {
         const std::string_view what = firstWord(rest);
         if (what == "state") compareDigest(rest, outside.passes());
         else if (what == "close" && rest.empty()) outside.send({Kind::Close, 0, {}});
         else if (what == "end" && rest == "inputs") over_ = true;
+        else if (what == "end" && rest == "program" && checking_) over_ = true;
         else if (what == "end" && rest == "program") differ(outside.passes(), "the program goes on, the recording ended it");
         else damaged(lineAt_, "an unknown line");
     } else {
@@ -259,6 +294,11 @@ void Replay::end(platform::Machine::Ending ending, long long passes) {
 bool Replay::compareDigest(std::string_view rest, long long passes) {
     const auto pass = wholeAtMost(firstWord(rest), LLONG_MAX);
     if (!pass) return damaged(lineAt_, "a malformed state");
+    for (std::string_view pairs = rest; !pairs.empty();) {
+        const auto equals = firstWord(pairs).find('=');
+        if (equals == 0 || equals == std::string_view::npos) return damaged(lineAt_, "a malformed state");
+    }
+    if (checking_) return true;
     const long long recorded = (long long)*pass;
     if (recorded != passes) return differ(recorded, "the replay is at pass " + std::to_string(passes));
     const auto actual = program_.digest ? program_.digest() : std::vector<std::pair<std::string, std::string>>();
@@ -266,7 +306,6 @@ bool Replay::compareDigest(std::string_view rest, long long passes) {
     for (; !rest.empty(); ++i) {
         const std::string_view pair = firstWord(rest);
         const auto equals = pair.find('=');
-        if (equals == 0 || equals == std::string_view::npos) return damaged(lineAt_, "a malformed state");
         const std::string_view name = pair.substr(0, equals), value = pair.substr(equals + 1);
         if (i >= actual.size() || actual[i].first != name) return differ(recorded, "the replay keeps no " + cited(name));
         if (actual[i].second != value)

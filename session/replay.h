@@ -34,8 +34,9 @@ public:
         bool cutShort = false;  // agrees as far as it goes, but it lacks its proper end
     };
 
-    // Both read the header at once; a file that cannot be replayed gives its verdict then.
-    // A missing file, a folder or a file larger than any recording is a bad file.
+    // Both read the header at once, and then every block of a file or of a stream that can go
+    // back: a file that cannot be replayed gives its verdict then, before any of it runs. A
+    // missing file, a folder or a file larger than any recording is a bad file.
     Replay(const std::string& path, Program program);
     Replay(std::istream& in, Program program);
     Replay(const Replay&) = delete;
@@ -55,6 +56,8 @@ private:
     bool readHeader();
     bool readHeaderLine(std::string_view line);
     bool readBlock();
+    // Reads the rest of the file through, lines checked and none run; then back to the body.
+    void checkAhead();
     bool takeLine(std::string_view& line);
     // Runs a line of the body; true when it granted time.
     bool run(std::string_view line, platform::Outside& outside);
@@ -71,6 +74,7 @@ private:
     Header header_;
     Verdict verdict_;
     bool over_ = false;
+    bool checking_ = false;    // reading ahead: lines are checked, not run
     std::array<char, kLongestLine + 2> lineBuffer_{};
     std::size_t lineLength_ = 0;
     long long lineNo_ = 0;     // the last line read from the file

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A match played in the real window with --record replays exactly: headlessly (the driver, twice
 # alike) and in the window at its own pace. A game killed while it records leaves a recording
-# that replays as cut short; Escape leaves a replay in the window.
+# that replays as cut short; Escape leaves a replay in the window. A recording damaged at its
+# end is named at once, before any window opens.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 game=${1:?usage: recording.sh path/to/blixo-blaxo path/to/blixo-scenario}
@@ -42,6 +43,15 @@ echo "$line"
 [ "${BASH_REMATCH[1]}" -ge 500 ] || fail "only ${BASH_REMATCH[1]} passes: $line"
 [[ $line != *"cut short"* ]] || fail "a game ended by Escape reads as cut short: $line"
 [ "$(replayed "$WORK/match.rec" 0)" = "$line" ] || fail "a second replay says otherwise"
+
+step "a recording damaged at its end is named before the replay starts"
+sed 's/^# end program$/# end inputs/' "$WORK/match.rec" >"$WORK/damaged.rec"
+! cmp -s "$WORK/match.rec" "$WORK/damaged.rec" || fail "the recording has no end to damage"
+status=0
+timeout 10 "$game" --replay "$WORK/damaged.rec" 2>"$WORK/damaged.err" || status=$?
+[ "$status" -eq 2 ] && [ "$(wc -l <"$WORK/damaged.err")" -eq 1 ] &&
+  grep -q "^blixo-blaxo: $WORK/damaged.rec: damaged at line [0-9]*: " "$WORK/damaged.err" ||
+  fail "status $status (124: still replaying after 10 s): $(cat "$WORK/damaged.err")"
 
 step "the window replays it at its own pace"
 t0=$SECONDS

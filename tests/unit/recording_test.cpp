@@ -3,8 +3,10 @@
 // its recording says at which pass and in what.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -66,6 +68,12 @@ std::vector<std::string> digests(const std::string& recording) {
     return found;
 }
 
+// The pass of a recording's last digest.
+std::string lastPass(const std::string& recording) {
+    const auto states = digests(recording);
+    return states.empty() ? "none" : states.back().substr(8, states.back().find(' ', 8) - 8);
+}
+
 class Recording : public testing::Test {
 protected:
     static void SetUpTestSuite() { match_ = new std::string(record(kMatch, &printed_)); }
@@ -86,15 +94,11 @@ TEST_F(Recording, AMatchReplaysAsItWasPlayed) {
     const auto states = digests(match());
     ASSERT_GE(states.size(), 3u);
     const std::string last = states.back();
-    const std::string passes = last.substr(8, last.find(' ', 8) - 8);
+    const std::string passes = lastPass(match());
 
-    // The scores the script printed: score1=A score2=B.
-    const std::string score = printed_.substr(7, printed_.find(' ') - 7) + "-" +
-                              printed_.substr(printed_.find("score2=") + 7, printed_.find('\n') - printed_.find("score2=") - 7);
-    EXPECT_NE(score, "0-0") << "the computers score in this stretch";
     const Replayed first = replay(match());
     EXPECT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(first.lastLine(), "replay: agrees over " + passes + " passes, score " + score);
+    EXPECT_EQ(first.lastLine().rfind("replay: agrees over " + passes + " passes, score ", 0), 0u) << first.out;
     EXPECT_EQ(first.err, "");
     const Replayed second = replay(match());
     EXPECT_EQ(second.out, first.out);
@@ -104,6 +108,33 @@ TEST_F(Recording, AMatchReplaysAsItWasPlayed) {
     const std::string again = record(match() + "print score1 score2\n", &printedAgain);
     EXPECT_EQ(printedAgain, printed_);
     EXPECT_EQ(digests(again).back(), last);
+}
+
+// The summary gives the scores as the screens show them, player 1's (on the left) first: in
+// the match, and on the results screen once it is over.
+TEST(ReplaySummary, ReadsAsTheScreensDo) {
+    const std::string match = "clock 17:40:02\nclick Form4.Image1\nwait 6000\ncomputer 1 hard 7\ncomputer 2 easy 8\n"
+                              "wait 1000\npasses 300\n";
+    struct Case {
+        std::string name, script, leftAndRight;
+    } cases[] = {
+        {"in the match", match + "passes 1200\n", "print Form1.Label2.Caption Form1.Label1.Caption\n"},
+        {"after the match", match + "wait 100000\nexpect-screens Form6+ Form2+ focus=none\n",
+         "print Form6.Label3.Caption Form6.Label2.Caption\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        const std::string recording = record(c.script + c.leftAndRight, &shown);
+        // Form1.Label2.Caption="A" Form1.Label1.Caption="B": A-B, the left one first.
+        const auto caption = [&shown](std::size_t from) {
+            const std::size_t open = shown.find('"', from) + 1;
+            return shown.substr(open, shown.find('"', open) - open);
+        };
+        const std::string left = caption(0), right = caption(shown.find(' '));
+        ASSERT_FALSE(left.empty() || right.empty() || left == right) << c.name << ": " << shown;
+        EXPECT_EQ(replay(recording).lastLine(), "replay: agrees over " + lastPass(recording) + " passes, score " + left + "-" + right)
+            << c.name;
+    }
 }
 
 TEST_F(Recording, FilesThatCannotBeReplayedSayWhy) {
@@ -152,6 +183,41 @@ TEST_F(Recording, FilesThatCannotBeReplayedSayWhy) {
     const Replayed r = replay(unchecked);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(": no check within 1 MB\n"), std::string::npos) << r.err;
+}
+
+// Damage anywhere in a file is named before any of it runs (the window opens no replay of
+// it), even where the replay would have differed first.
+TEST_F(Recording, DamageAnywhereIsNamedBeforeTheReplayStarts) {
+    const std::string& m = match();
+    const std::string second = digests(m)[1];
+    const std::string differing = tests::withTrueChecks(replaced(m, second, replaced(second, "score=", "score=9")));
+    const std::size_t lines = std::size_t(std::count(m.begin(), m.end(), '\n'));
+    const std::string atTheEnd = "damaged at line " + std::to_string(lines) + ": the lines before this check are not as written";
+    const std::string unknownLine = "damaged at line " + std::to_string(lines - 1) + ": an unknown line";
+    const auto path = std::filesystem::path(testing::TempDir()) / "damaged.rec";
+    struct Case {
+        std::string name, file, what;
+    } cases[] = {
+        {"a byte of the last block", replaced(m, "# end inputs", "# end inpuus"), atTheEnd},
+        {"after a digest that differs", replaced(differing, "# end inputs", "# end inpuus"), atTheEnd},
+        {"a last line of no meaning, checked", tests::withTrueChecks(replaced(m, "# end inputs", "# end inpuus")), unknownLine},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.file;
+        for (bool fromFile : {true, false}) {
+            Game game;
+            std::istringstream stream(c.file);
+            const session::Replay::Program program = replayingProgram(game, BLIXO_VERSION);
+            const auto replay = fromFile ? std::make_unique<session::Replay>(path.string(), program)
+                                         : std::make_unique<session::Replay>(stream, program);
+            EXPECT_TRUE(replay->over()) << c.name;
+            EXPECT_EQ(replay->verdict().kind, session::Replay::Verdict::Kind::BadFile) << c.name;
+            EXPECT_EQ(replay->verdict().what, c.what) << c.name;
+        }
+    }
+    std::filesystem::remove(path);
+    // Read through and back, a sound file replays as it did.
+    EXPECT_EQ(replay(differing).lastLine().rfind("replay: differs at pass ", 0), 0u) << replay(differing).out;
 }
 
 // A game killed or a file cut leaves whole blocks and whole lines, which still agree.
