@@ -32,6 +32,13 @@ session::Lockstep::Setup lockstepSetup(Game& game, SeatRules& rules, int seat, c
         .inputDelay = welcome.inputDelay,
         .seatInputs = std::ref(rules),
         .digest = [&game] { return digestWord(game); },
+        // EXIT, on the start menu or the results screen, leaves the match as Escape does.
+        .leaves =
+            [](const platform::Input& input) {
+                return input.kind == platform::Input::Kind::Click &&
+                       (input.text == std::string(screens::StartMenu::kName) + "." + screens::StartMenu::kExit ||
+                        input.text == std::string(screens::Results::kName) + "." + screens::Results::kExit);
+            },
         .live = pace.live,
         .realTime = pace.realTime,
         .fallBack = std::move(pace.fallBack),

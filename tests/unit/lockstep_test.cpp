@@ -110,6 +110,7 @@ Lockstep::Setup hostSetup(std::uint64_t digest) {
             .inputDelay = wire::kLeastInputDelay,
             .seatInputs = [](int, const platform::Input& input) { return std::vector<platform::Input>{input}; },
             .digest = [digest] { return digest; },
+            .leaves = {},
             .live = false,
             .realTime = false,
             .fallBack = {}};
