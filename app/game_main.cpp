@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "app/command_line.h"
 #include "app/network_mode.h"
@@ -64,20 +65,24 @@ std::unique_ptr<platform::sdl::Window> openWindow(platform::sdl::WindowMode mode
 }
 
 // The players play; with a recorder, what they do is written down as it goes. The window opens
-// once the recording's file is known to be there (unless it is open already).
-int play(Game& game, const Options& options, std::unique_ptr<platform::sdl::Window> open, platform::sdl::WindowMode mode) {
+// once the recording's file is known to be there (unless it is open already). The players'
+// inputs come from the window, or from `players` standing between them.
+int play(Game& game, const Options& options, platform::sdl::WindowMode mode, platform::sdl::Window* open = nullptr,
+         platform::InputSource* players = nullptr) {
     std::ofstream file;
     if (!options.record.empty()) {
         file.open(options.record, std::ios::binary | std::ios::trunc);
         if (!file) return fail("cannot write the recording " + options.record + ": check the folder and its permissions", 1);
     }
-    if (!open) open = openWindow(mode);
+    std::unique_ptr<platform::sdl::Window> opened;
+    if (!open) open = (opened = openWindow(mode)).get();
     platform::sdl::Window& window = *open;
+    if (!players) players = &window;
     std::optional<session::Recorder> recorder;
     if (file.is_open())
-        recorder.emplace(window, file, session::Header{BLIXO_VERSION, Game::kRules, modeWord(mode), options.computer},
+        recorder.emplace(*players, file, session::Header{BLIXO_VERSION, Game::kRules, modeWord(mode), options.computer},
                          digestOf(game));
-    platform::Machine machine(recorder ? static_cast<platform::InputSource&>(*recorder) : window, window);
+    platform::Machine machine(recorder ? static_cast<platform::InputSource&>(*recorder) : *players, window);
     ComputerHand hand = computerSeats();
     const auto ending = machine.run([&] {
         if (!options.computer.empty()) {
@@ -114,6 +119,28 @@ std::string networkRecording(const Options& options) {
 // A guest tries this long to reach the host.
 constexpr auto kGuestTries = std::chrono::seconds(20);
 
+// What the window says while a host waits for a guest.
+std::string waitingNotice(const Options& options) {
+    std::string addresses;
+    for (const std::string& a : platform::net::localAddresses()) addresses += (addresses.empty() ? "" : ", ") + a;
+    return "waiting for the other player\non UDP port " + options.host + (addresses.empty() ? "" : " at " + addresses) +
+           "\n(Escape leaves)";
+}
+
+// How the window follows a meeting: the player may leave meanwhile; a guest gives up after a
+// while; a refused guest is named.
+MeetingView meetingOnScreen(platform::sdl::Window& window, bool& left, std::chrono::steady_clock::time_point giveUp,
+                            const std::string& waiting) {
+    return {[&window, &left, giveUp] {
+                left = left || window.waitAside(0);
+                return !left && std::chrono::steady_clock::now() < giveUp;
+            },
+            [&window, waiting](const std::string& why) {
+                std::fprintf(stderr, "blixo-blaxo: a guest was refused: %s\n", why.c_str());
+                window.showNotice("a guest was refused: " + why + "\n\n" + waiting);
+            }};
+}
+
 // Waits for a guest, or reaches the host, while the window shows how it goes; nothing when the
 // player left meanwhile.
 std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Window& window) {
@@ -121,10 +148,7 @@ std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Windo
     std::string waiting;
     if (!options.host.empty()) {
         place = {.hosting = true, .host = {}, .port = std::stoi(options.host)};
-        std::string addresses;
-        for (const std::string& a : platform::net::localAddresses()) addresses += (addresses.empty() ? "" : ", ") + a;
-        waiting = "waiting for the other player\non UDP port " + options.host + (addresses.empty() ? "" : " at " + addresses) +
-                  "\n(Escape leaves)";
+        waiting = waitingNotice(options);
     } else {
         // (The command line writes the port out.)
         const std::size_t colon = options.join.rfind(':');
@@ -133,60 +157,107 @@ std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Windo
     }
     window.showNotice(waiting);
     bool left = false;
-    const auto giveUp = std::chrono::steady_clock::now() + kGuestTries;
-    const MeetingView view{[&] {
-                               left = left || window.waitAside(0);
-                               return !left && (place.hosting || std::chrono::steady_clock::now() < giveUp);
-                           },
-                           [&](const std::string& why) {
-                               std::fprintf(stderr, "blixo-blaxo: a guest was refused: %s\n", why.c_str());
-                               window.showNotice("a guest was refused: " + why + "\n\n" + waiting);
-                           }};
-    auto met = meet(place, std::uint32_t(platform::sdl::Window::localTimeOfDay()), view);
+    const auto giveUp = place.hosting ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + kGuestTries;
+    auto met = meet(place, std::uint32_t(platform::sdl::Window::localTimeOfDay()), meetingOnScreen(window, left, giveUp, waiting));
     if (left) return std::nullopt;
     if (auto* why = std::get_if<std::string>(&met)) throw platform::net::NetError(*why);
     window.showNotice("");
     return std::move(std::get<Meeting>(met));
 }
 
-// One match on two machines; when the other player leaves or the connection is lost, the game
-// goes on here as a game of its own.
-int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
-    auto window = openWindow(mode);
-    std::optional<Meeting> meeting = meetOnScreen(options, *window);
-    if (!meeting) return 0;
+// One match on two machines, from the start menu on; how it ended, and the line for the player.
+session::Lockstep::End playMatch(Meeting& meeting, const Options& options, platform::sdl::Window& window,
+                                 platform::sdl::WindowMode mode, std::string& why) {
     const std::string recordingFile = networkRecording(options);
     std::ofstream file(recordingFile, std::ios::binary | std::ios::trunc);
-    if (!file) return fail("cannot write the recording " + recordingFile + ": check the folder and its permissions", 1);
+    if (!file) throw platform::sdl::Fatal("cannot write the recording " + recordingFile + ": check the folder and its permissions");
     Game game;
-    SeatRules rules(game, meeting->seat);
-    session::Lockstep lockstep(*meeting->link, *window,
-                               lockstepSetup(game, rules, meeting->seat, meeting->welcome,
+    SeatRules rules(game, meeting.seat);
+    session::Lockstep lockstep(*meeting.link, window,
+                               lockstepSetup(game, rules, meeting.seat, meeting.welcome,
                                              {.live = true, .realTime = false,
-                                              .fallBack = [&window](std::chrono::microseconds by) { window->fallBack(by); }}));
+                                              .fallBack = [&window](std::chrono::microseconds by) { window.fallBack(by); }}));
     lockstep.whileWaiting({[&window](std::chrono::milliseconds waited) {
-                               if (waited >= std::chrono::milliseconds(250)) window->showNotice("waiting for the other player");
-                               return window->waitAside(2);
+                               if (waited >= std::chrono::milliseconds(250)) window.showNotice("waiting for the other player");
+                               return window.waitAside(2);
                            },
-                           [&window] { window->showNotice(""); }});
+                           [&window] { window.showNotice(""); }});
     session::Recorder recorder(lockstep, file, {BLIXO_VERSION, Game::kRules, modeWord(mode), ""}, digestOf(game));
-    platform::Machine machine(recorder, *window);
+    platform::Machine machine(recorder, window);
     const auto ending = machine.run([&game] { game.start(); });
     lockstep.leave();
     recorder.finish(ending == platform::Machine::Ending::ProgramEnded);
     file.flush();
     using End = session::Lockstep::End;
-    const End end = lockstep.end();
-    if (end == End::Playing || end == End::LeftHere) return 0;
-    // The match is over for this machine: the player goes on with a game of his own.
-    const std::string why = lockstep.endMessage() + (end == End::Differs ? "; it is recorded in " + recordingFile : "");
-    fail(why, 0);
-    Game own;
-    window->startAgain();
-    window->showNotice(why, std::chrono::seconds(5));
+    why = lockstep.endMessage() + (lockstep.end() == End::Differs ? "; it is recorded in " + recordingFile : "");
+    return lockstep.end();
+}
+
+// The host's own game after his guest went, in which a new guest may come while the start
+// menu is in front (its notice says so then, after `why` the first time): the run ends when
+// one knocks.
+class OpenDoor final : public platform::InputSource {
+public:
+    OpenDoor(platform::sdl::Window& window, Game& game, platform::Link& link, std::string waiting, const std::string& why)
+        : window_(window), game_(game), link_(link), waiting_(std::move(waiting)), first_(why + "\n\n" + waiting_) {}
+    bool next(platform::Outside& outside) override {
+        const bool onMenu = platform::screens().front() == &game_.form4;
+        if (onMenu != onMenu_) window_.showNotice(!(onMenu_ = onMenu) ? "" : first_.empty() ? waiting_ : std::exchange(first_, ""));
+        if (onMenu && link_.connected(0)) {
+            knocked = true;
+            return false;
+        }
+        return window_.next(outside);
+    }
+    bool knocked = false;
+
+private:
+    platform::sdl::Window& window_;
+    Game& game_;
+    platform::Link& link_;
+    std::string waiting_, first_;
+    bool onMenu_ = false;
+};
+
+// One match on two machines; when the other player leaves or the connection is lost, the game
+// goes on here as a game of its own, in which a host takes a new guest on his start menu.
+int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
+    auto window = openWindow(mode);
+    std::optional<Meeting> meeting = meetOnScreen(options, *window);
     Options alone = options;
     alone.record.clear();
-    return play(own, alone, std::move(window), mode);
+    while (meeting) {
+        std::string why;
+        using End = session::Lockstep::End;
+        const End end = playMatch(*meeting, options, *window, mode, why);
+        if (end == End::Playing || end == End::LeftHere) return 0;
+        // The match is over for this machine: the player goes on with a game of his own.
+        fail(why, 0);
+        if (meeting->seat != session::kHostSeat) {
+            Game own;
+            window->startAgain();
+            window->showNotice(why, std::chrono::seconds(5));
+            return play(own, alone, mode, window.get());
+        }
+        meeting->link->letGo();
+        const std::string waiting = waitingNotice(options);
+        for (;;) {
+            Game own;
+            window->startAgain();
+            OpenDoor door(*window, own, *meeting->link, waiting, why);
+            const int status = play(own, alone, mode, window.get(), &door);
+            if (!door.knocked) return status;
+            bool left = false;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+            if (welcomeNext(*meeting, std::uint32_t(platform::sdl::Window::localTimeOfDay()),
+                            meetingOnScreen(*window, left, giveUp, waiting)))
+                break;
+            if (left) return 0;
+            why = "no one joined";
+        }
+        window->showNotice("");
+    }
+    return 0;
 }
 
 }  // namespace
@@ -201,7 +272,7 @@ int main(int argc, char** argv) {
     Game game;
     try {
         if (!o.host.empty() || !o.join.empty()) return playOverNetwork(o, {o.scale, o.window});
-        if (o.replay.empty()) return play(game, o, nullptr, {o.scale, o.window});
+        if (o.replay.empty()) return play(game, o, {o.scale, o.window});
         // The recording is read before any window opens: a bad file is named at once.
         session::Replay recording(o.replay, replayingProgram(game, BLIXO_VERSION));
         if (recording.over()) return fail(o.replay + ": " + recording.verdict().what, 2);

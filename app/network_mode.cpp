@@ -2,18 +2,24 @@
 
 #include "platform/net/enet_link.h"
 
+namespace {
+
+// Only the same version and rules play together.
+const session::Identity kOurs{BLIXO_VERSION, Game::kRules};
+
+}  // namespace
+
 std::variant<Meeting, std::string> meet(const Place& place, std::uint32_t timeOfDay, const MeetingView& view) {
-    const session::Identity ours{BLIXO_VERSION, Game::kRules};
     try {
         if (place.hosting) {
             auto link = platform::net::EnetLink::host(place.port);
             link->refuseOthersWith(session::wire::encode(session::matchInProgress()));
-            auto welcome = session::welcomeGuest(*link, ours, timeOfDay, view.keepWaiting, view.guestRefused);
-            if (!welcome) return std::string();
-            return Meeting{std::move(link), session::kHostSeat, *welcome};
+            Meeting meeting{std::move(link), session::kHostSeat, {}};
+            if (!welcomeNext(meeting, timeOfDay, view)) return std::string();
+            return meeting;
         }
         auto link = platform::net::EnetLink::join(place.host, place.port);
-        auto answer = session::joinHost(*link, ours, view.keepWaiting);
+        auto answer = session::joinHost(*link, kOurs, view.keepWaiting);
         if (const auto* refuse = std::get_if<session::wire::Refuse>(&answer)) return "the host refused: " + refuse->reason;
         if (const auto* welcome = std::get_if<session::wire::Welcome>(&answer))
             return Meeting{std::move(link), session::kGuestSeat, *welcome};
@@ -22,6 +28,12 @@ std::variant<Meeting, std::string> meet(const Place& place, std::uint32_t timeOf
     } catch (const platform::net::NetError& e) {
         return std::string(e.what());
     }
+}
+
+bool welcomeNext(Meeting& hosting, std::uint32_t timeOfDay, const MeetingView& view) {
+    auto welcome = session::welcomeGuest(*hosting.link, kOurs, timeOfDay, view.keepWaiting, view.guestRefused);
+    if (welcome) hosting.welcome = *welcome;
+    return welcome.has_value();
 }
 
 session::Lockstep::Setup lockstepSetup(Game& game, SeatRules& rules, int seat, const session::wire::Welcome& welcome,

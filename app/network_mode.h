@@ -37,6 +37,9 @@ struct MeetingView {
 // Meets the other machine: the meeting, or the line that says why none came about ("" when the
 // side here gave up before). A host welcomes with `timeOfDay`.
 std::variant<Meeting, std::string> meet(const Place& place, std::uint32_t timeOfDay, const MeetingView& view);
+// A host whose guest went takes the next one on the same port: true once welcomed (the meeting
+// holds the new welcome), false when the side here gave up first.
+bool welcomeNext(Meeting& hosting, std::uint32_t timeOfDay, const MeetingView& view);
 
 // How the match keeps time: a live side (the window) grants a tick at a time and falls back
 // by what it waited; a script asks for as much as it likes, in real time or as fast as it can.

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace platform::net {
@@ -117,11 +118,13 @@ Link::Arrival EnetLink::service(int ms) {
 bool EnetLink::connected(int ms) {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
+    // (The network is served at least once, so that a look without waiting sees a machine
+    // that has knocked meanwhile.)
+    for (bool first = true;; first = false) {
         if (peer_ && !joining_) return true;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return false;
-        service(int(left));
+        if (left <= 0 && !first) return false;
+        service(int(std::max<long long>(left, 0)));
     }
 }
 

@@ -120,4 +120,28 @@ white=$(convert "$WORK/left.png" -crop 800x60+0+270 +repage -fx 'r>0.9&&g>0.9&&b
 [ "$white" -gt 200 ] || fail "the host's window does not say that the other player left"
 grep -q "the other player left" "$GAME_ERR" || fail "the host did not say that the other player left"
 wait_for_menu "$WORK/left.png" 10 host_at
+
+step "a new guest joins the host on his start menu"
+start_game "$game" --window --join="127.0.0.1:$port"
+guest=$GAME_PID
+guest_window=$(place_window "$guest" 800)
+sleep 2
+shot "$WORK/again.png"
+GAME_PID=$guest
+expect_game_runs "the second guest"
+wait_for_menu "$WORK/again.png" 20 guest_at
+keys_to "$guest_window" type --delay 120 Cy
+sleep 1
+expect_same_windows "$WORK/again-names.png" "the names after the new guest joined"
+
+step "the host clicks EXIT: he leaves, the guest is told and plays on"
+keys_to "$host_window" mousemove 53 563 click 1
+GAME_PID=$host
+expect_game_ends 10 "EXIT on the host's window"
+GAME_PID=$guest
+sleep 1
+expect_game_runs "the guest after the host's EXIT"
+shot "$WORK/exit.png"
+white=$(convert "$WORK/exit.png" -crop 800x60+800+270 +repage -fx 'r>0.9&&g>0.9&&b>0.9?1:0' -format '%[fx:round(mean*w*h)]' info:-)
+[ "$white" -gt 200 ] || fail "the guest's window does not say that the other player left"
 echo "network window checks passed"
