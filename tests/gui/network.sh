@@ -39,6 +39,17 @@ keys_to() {  # window xdotool-words...
   shift
   xdotool "$@"
 }
+# After the other player went, the game at column $1 of the display (pid $3) runs on and its window
+# says so (white words on the notice's band).
+expect_told_left() {  # x who pid
+  GAME_PID=$3
+  sleep 1
+  shot "$WORK/left-$2.png"
+  expect_game_runs "the $2 after the other player left"
+  local white
+  white=$(convert "$WORK/left-$2.png" -crop "800x60+$1+270" +repage -fx 'r>0.9&&g>0.9&&b>0.9?1:0' -format '%[fx:round(mean*w*h)]' info:-)
+  [ "$white" -gt 200 ] || fail "the $2's window does not say that the other player left"
+}
 # Holds a key in a window a moment, and takes a shot while it is held.
 hold_key() {  # window key shot
   keys_to "$1" keydown "$2"
@@ -112,14 +123,9 @@ step "the guest leaves"
 keys_to "$guest_window" key Escape
 GAME_PID=$guest
 expect_game_ends 10 "Escape on the guest's window"
-GAME_PID=$host
-sleep 1
-shot "$WORK/left.png"
-expect_game_runs "the other player left"
-white=$(convert "$WORK/left.png" -crop 800x60+0+270 +repage -fx 'r>0.9&&g>0.9&&b>0.9?1:0' -format '%[fx:round(mean*w*h)]' info:-)
-[ "$white" -gt 200 ] || fail "the host's window does not say that the other player left"
+expect_told_left 0 host "$host"
 grep -q "the other player left" "$GAME_ERR" || fail "the host did not say that the other player left"
-wait_for_menu "$WORK/left.png" 10 host_at
+wait_for_menu "$WORK/left-host.png" 10 host_at
 
 step "a new guest joins the host on his start menu"
 start_game "$game" --window --join="127.0.0.1:$port"
@@ -138,10 +144,5 @@ step "the host clicks EXIT: he leaves, the guest is told and plays on"
 keys_to "$host_window" mousemove 53 563 click 1
 GAME_PID=$host
 expect_game_ends 10 "EXIT on the host's window"
-GAME_PID=$guest
-sleep 1
-expect_game_runs "the guest after the host's EXIT"
-shot "$WORK/exit.png"
-white=$(convert "$WORK/exit.png" -crop 800x60+800+270 +repage -fx 'r>0.9&&g>0.9&&b>0.9?1:0' -format '%[fx:round(mean*w*h)]' info:-)
-[ "$white" -gt 200 ] || fail "the guest's window does not say that the other player left"
+expect_told_left 800 guest "$guest"
 echo "network window checks passed"
