@@ -132,12 +132,12 @@ std::string waitingNotice(const Options& options) {
 MeetingView meetingOnScreen(platform::sdl::Window& window, bool& left, std::chrono::steady_clock::time_point giveUp,
                             const std::string& waiting) {
     return {[&window, &left, giveUp] {
-                left = left || window.waitAside(0);
+                left = left || window.aside().waitAside(0);
                 return !left && std::chrono::steady_clock::now() < giveUp;
             },
             [&window, waiting](const std::string& why) {
                 std::fprintf(stderr, "blixo-blaxo: a guest was refused: %s\n", why.c_str());
-                window.showNotice("a guest was refused: " + why + "\n\n" + waiting);
+                window.aside().showNotice("a guest was refused: " + why + "\n\n" + waiting);
             }};
 }
 
@@ -155,13 +155,13 @@ std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Windo
         place = {.hosting = false, .host = options.join.substr(0, colon), .port = std::stoi(options.join.substr(colon + 1))};
         waiting = "joining the game at " + options.join + "\n(Escape leaves)";
     }
-    window.showNotice(waiting);
+    window.aside().showNotice(waiting);
     bool left = false;
     const auto giveUp = place.hosting ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + kGuestTries;
     auto met = meet(place, std::uint32_t(platform::sdl::Window::localTimeOfDay()), meetingOnScreen(window, left, giveUp, waiting));
     if (left) return std::nullopt;
     if (auto* why = std::get_if<std::string>(&met)) throw platform::net::NetError(*why);
-    window.showNotice("");
+    window.aside().showNotice("");
     return std::move(std::get<Meeting>(met));
 }
 
@@ -176,12 +176,12 @@ session::Lockstep::End playMatch(Meeting& meeting, const Options& options, platf
     session::Lockstep lockstep(*meeting.link, window,
                                lockstepSetup(game, rules, meeting.seat, meeting.welcome,
                                              {.live = true, .realTime = false,
-                                              .fallBack = [&window](std::chrono::microseconds by) { window.fallBack(by); }}));
+                                              .fallBack = [&window](std::chrono::microseconds by) { window.aside().fallBack(by); }}));
     lockstep.whileWaiting({[&window](std::chrono::milliseconds waited) {
-                               if (waited >= std::chrono::milliseconds(250)) window.showNotice("waiting for the other player");
-                               return window.waitAside(2);
+                               if (waited >= std::chrono::milliseconds(250)) window.aside().showNotice("waiting for the other player");
+                               return window.aside().waitAside(2);
                            },
-                           [&window] { window.showNotice(""); }});
+                           [&window] { window.aside().showNotice(""); }});
     session::Recorder recorder(lockstep, file, {BLIXO_VERSION, Game::kRules, modeWord(mode), ""}, digestOf(game));
     platform::Machine machine(recorder, window);
     const auto ending = machine.run([&game] { game.start(); });
@@ -202,7 +202,7 @@ public:
         : window_(window), game_(game), link_(link), waiting_(std::move(waiting)), first_(why + "\n\n" + waiting_) {}
     bool next(platform::Outside& outside) override {
         const bool onMenu = platform::screens().front() == &game_.form4;
-        if (onMenu != onMenu_) window_.showNotice(!(onMenu_ = onMenu) ? "" : first_.empty() ? waiting_ : std::exchange(first_, ""));
+        if (onMenu != onMenu_) window_.aside().showNotice(!(onMenu_ = onMenu) ? "" : first_.empty() ? waiting_ : std::exchange(first_, ""));
         if (onMenu && link_.connected(0)) {
             knocked = true;
             return false;
@@ -235,15 +235,15 @@ int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
         fail(why, 0);
         if (meeting->seat != session::kHostSeat) {
             Game own;
-            window->startAgain();
-            window->showNotice(why, std::chrono::seconds(5));
+            window->aside().startAgain();
+            window->aside().showNotice(why, std::chrono::seconds(5));
             return play(own, alone, mode, window.get());
         }
         meeting->link->letGo();
         const std::string waiting = waitingNotice(options);
         for (;;) {
             Game own;
-            window->startAgain();
+            window->aside().startAgain();
             OpenDoor door(*window, own, *meeting->link, waiting, why);
             const int status = play(own, alone, mode, window.get(), &door);
             if (!door.knocked) return status;
@@ -255,7 +255,7 @@ int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
             if (left) return 0;
             why = "no one joined";
         }
-        window->showNotice("");
+        window->aside().showNotice("");
     }
     return 0;
 }

@@ -173,7 +173,7 @@ void Window::handleReplaying(const void* raw) {
 
 void Window::afterEvents() {
     if (viewer_.failed()) showHelp();
-    if (noticeUntil_ >= 0 && realNow() >= noticeUntil_) showNotice("");
+    aside_.expire(realNow());
     if (!replaying_) pads_->repeat();
     display_->refreshTextInput();
     // (Both taken: the machine's scene and the window's own reasons to draw.)
@@ -226,27 +226,8 @@ void Window::waitUntil(std::int64_t moment, Until until) {
     }
 }
 
-void Window::showNotice(const std::string& text) {
-    noticeUntil_ = -1;
-    if (display_->showNotice(text)) redraw_ = true;
-}
-
-void Window::showNotice(const std::string& text, std::chrono::milliseconds shownFor) {
-    showNotice(text);
-    noticeUntil_ = realNow() + shownFor.count() * kMs;
-}
-
-void Window::fallBack(std::chrono::microseconds by) { origin_ += by.count() * kMs / 1000; }
-
 bool Window::askedToLeave() const {
     return left_ || std::any_of(inputs_.begin(), inputs_.end(), asksToLeave);
-}
-
-// Virtual time stands meanwhile; after a wait longer than a pass the next pass restarts the
-// schedule (keepPace) rather than catching up.
-bool Window::waitAside(int ms) {
-    waitUntil(virtualNow() + std::max(ms, 0) * kMs, Until::Leave);
-    return askedToLeave();
 }
 
 Pacer& Window::showReplay() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/live.h"
+#include "platform/sdl/aside.h"
 #include "platform/sdl/viewer.h"
 
 namespace platform::sdl {
@@ -44,22 +45,8 @@ public:
     void startHelpViewer(const std::string& file) override;
     void setPadKeys(int player, const PlayerKeys& keys) override;
 
-    // A notice shown over the game, centred, on a dark band, until replaced; "" hides it. It
-    // may hold several lines separated by '\n'. Such as "waiting for the other player".
-    void showNotice(const std::string& text);
-    // The same notice, gone again after `shownFor`.
-    void showNotice(const std::string& text, std::chrono::milliseconds shownFor);
-    // Handles the players' events for up to `ms` of real time (drawing as usual) while the
-    // game itself is held up, e.g. waiting on the other machine of a network game. The inputs
-    // that arrive wait for the next hand-over of next(). Returns true as soon as the player has
-    // asked to leave: Escape pressed or the window closed (those inputs stay queued too).
-    bool waitAside(int ms);
-
-    // A network game's pace falls back by so much: it waited on the other machine, or it runs
-    // ahead of it.
-    void fallBack(std::chrono::microseconds by);
-    // The next run starts afresh: the time of day is read again and the pace starts anew.
-    void startAgain() { started_ = false; }
+    // Notices and waits on the network, aside from play.
+    Aside& aside() { return aside_; }
     // The local time of day, in seconds after midnight.
     static std::int64_t localTimeOfDay();
 
@@ -70,6 +57,7 @@ public:
     bool leftReplay() const { return left_; }
 
 private:
+    friend class Aside;
     std::int64_t realNow() const override;
     void waitFor(std::int64_t moment, bool orInput) override;
     std::int64_t timeOfDay() override { return localTimeOfDay(); }
@@ -92,7 +80,7 @@ private:
     std::unique_ptr<Display> display_;
     std::unique_ptr<Sound> sound_;
     std::unique_ptr<Gamepads> pads_;
-    std::int64_t noticeUntil_ = -1;  // the real moment the notice goes, or -1
+    Aside aside_{*this};
     bool replaying_ = false, left_ = false;
     Viewer viewer_;
     std::string helpFile_;

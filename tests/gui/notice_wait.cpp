@@ -32,7 +32,7 @@ void showAndWait(const char* what) {
 }
 
 // Waits aside long enough for the window to draw what changed; true when the player left.
-bool drawAside(Window& window) { return window.waitAside(300); }
+bool drawAside(Window& window) { return window.aside().waitAside(300); }
 
 // What the window hands over, on its way to the game.
 class Watch final : public platform::Outside {
@@ -85,16 +85,16 @@ private:
 
     void check() {
         look("menu");
-        window_.showNotice(kNotice);
+        window_.aside().showNotice(kNotice);
         look("notice over the menu");
-        window_.showNotice("");
+        window_.aside().showNotice("");
         look("notice hidden");
-        window_.showNotice("Press Escape");
+        window_.aside().showNotice("Press Escape");
         std::puts("press Escape");
         std::fflush(stdout);
         // The script looks at the cost of waiting for a few seconds first.
         const auto start = std::chrono::steady_clock::now();
-        if (!window_.waitAside(30000)) failure = "the wait aside ended without Escape";
+        if (!window_.aside().waitAside(30000)) failure = "the wait aside ended without Escape";
         else if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20))
             failure = "the wait aside went on after Escape";
     }
@@ -109,10 +109,10 @@ private:
 int main() {
     Window window("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon);
     // No screen is loaded yet, as when the host waits for a guest.
-    window.showNotice(kNotice);
+    window.aside().showNotice(kNotice);
     const bool left = drawAside(window);
     showAndWait("notice on black");
-    window.showNotice("");
+    window.aside().showNotice("");
 
     Game game;
     HeldUp source(window, game);
