@@ -48,6 +48,30 @@ Input ownKey(int seat, Input input) {
 }  // namespace
 
 std::vector<Input> SeatRules::operator()(int seat, const Input& input) {
+    std::map<int, int>& down = down_[std::size_t(seat - 1)];
+    if (input.kind == Input::Kind::KeyUp) {
+        const auto held = down.find(input.key);
+        if (held == down.end()) return {};  // its press gave the game no key
+        const Input up{Input::Kind::KeyUp, held->second, {}};
+        down.erase(held);
+        return {up};
+    }
+    std::vector<Input> given = become(seat, input);
+    if (input.kind != Input::Kind::KeyDown) return given;
+    const auto pressed =
+        std::find_if(given.begin(), given.end(), [](const Input& in) { return in.kind == Input::Kind::KeyDown; });
+    const int key = pressed == given.end() ? 0 : pressed->key;
+    // A held key repeats as further presses. When a repeat goes down as another key than the
+    // first press (the focus came to a box or left it), or as none, the first comes up before.
+    if (const auto held = down.find(input.key); held != down.end() && held->second != key) {
+        given.insert(given.begin(), {Input::Kind::KeyUp, held->second, {}});
+        down.erase(held);
+    }
+    if (key) down[input.key] = key;
+    return given;
+}
+
+std::vector<Input> SeatRules::become(int seat, const Input& input) {
     const std::array<const char*, 2> own = boxesOf(seat), others = boxesOf(3 - seat);
     const auto clicks = [&input](const char* box) { return input.text == onMenu(box); };
     int& box = box_[std::size_t(seat - 1)];
@@ -88,7 +112,7 @@ std::vector<Input> SeatRules::operator()(int seat, const Input& input) {
             return {{Input::Kind::Click, 0, onMenu(own[std::size_t(box)])}};
         }
         return typing() ? intoBox(input) : std::vector<Input>{ownKey(seat, input)};
-    case Input::Kind::KeyUp: return {ownKey(seat, input)};
+    case Input::Kind::KeyUp:
     case Input::Kind::Close: return {};
     }
     return {};

@@ -6,6 +6,7 @@
 // the match and answers the results screen; HELP opens the help on the machine it was asked at.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "platform/machine.h"
@@ -16,12 +17,19 @@ public:
     // `here`: the seat of the player at this machine (1 the host, 2 the guest).
     SeatRules(Game& game, int here) : game_(game), here_(here) {}
     // What the game receives from one seat's input, at the moment it is due on both machines.
+    // A key's release becomes the release of whatever its press became, or nothing, so that
+    // every key that goes down in the shared game (and its recording) comes up as the same key.
     std::vector<platform::Input> operator()(int seat, const platform::Input& input);
 
 private:
+    // What the game receives from a seat's input other than a key's release.
+    std::vector<platform::Input> become(int seat, const platform::Input& input);
+
     Game& game_;
     int here_;
     std::array<int, 2> box_{};  // each seat's box in use: 0 his name, 1 his age
+    // Each seat's keys held, by the key he pressed: the key the game received down.
+    std::array<std::map<int, int>, 2> down_;
 };
 
 // The game's digest as one number, for the two machines to compare.
