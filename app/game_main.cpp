@@ -2,14 +2,12 @@
 // play one match on two machines over the network.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <random>
 
 #include "app/command_line.h"
 #include "app/network_seats.h"
+#include "app/recording_file.h"
 #include "app/recording_program.h"
 #include "platform/machine.h"
 #include "platform/net/enet_link.h"
@@ -65,53 +63,38 @@ std::unique_ptr<platform::sdl::Window> openWindow(platform::sdl::WindowMode mode
     return std::make_unique<platform::sdl::Window>("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon, mode);
 }
 
-// The players play; with a recorder, what they do is written down as it goes. The window opens
+// Tells the player at once: a line on standard error, and a notice on the screen for a while.
+RecordedRun::Tell tellPlayer(platform::sdl::Window& window) {
+    return [&window](const std::string& line, const std::string& notice) {
+        fail(line, 0);
+        window.showNotice(notice, std::chrono::seconds(5));
+    };
+}
+
+// The players play; with --record, what they do is written down as it goes. The window opens
 // once the recording's file is known to be there (unless it is open already).
 int play(Game& game, const Options& options, std::unique_ptr<platform::sdl::Window> open, platform::sdl::WindowMode mode) {
-    std::ofstream file;
-    if (!options.record.empty()) {
-        file.open(options.record, std::ios::binary | std::ios::trunc);
-        if (!file) return fail("cannot write the recording " + options.record + ": check the folder and its permissions", 1);
-    }
+    RecordingFile file(options.record);
+    if (!file.problem().empty()) return fail(file.problem(), 1);
     if (!open) open = openWindow(mode);
     platform::sdl::Window& window = *open;
-    std::optional<session::Recorder> recorder;
-    if (file.is_open())
-        recorder.emplace(window, file, session::Header{BLIXO_VERSION, Game::kRules, modeWord(mode), options.computer},
-                         digestOf(game));
-    platform::Machine machine(recorder ? static_cast<platform::InputSource&>(*recorder) : window, window);
+    RecordedRun run(window, file, {BLIXO_VERSION, Game::kRules, modeWord(mode), options.computer}, digestOf(game),
+                    tellPlayer(window));
+    platform::Machine machine(run, window);
     ComputerHand hand = computerSeats();
     const auto ending = machine.run([&] {
         if (!options.computer.empty()) {
             game.form4.computerName = "Computer";
             const std::uint64_t seed = std::random_device{}();
             hand(2, options.computer, seed);
-            if (recorder) recorder->noteComputer(2, options.computer, seed);
+            run.noteComputer(2, options.computer, seed);
         }
         game.start();
     });
-    if (recorder) {
-        recorder->finish(ending == platform::Machine::Ending::ProgramEnded);
-        if (!file.flush()) return fail("could not write all of the recording " + options.record + " (is the disk full?)", 1);
-    }
-    return 0;
+    return run.finish(ending == platform::Machine::Ending::ProgramEnded) ? 0 : 1;
 }
 
 // ---- A network game -----------------------------------------------------------------------------
-
-// Where a network game is recorded unless --record says: the last one is kept, so that a
-// match that went wrong can be looked into.
-std::string networkRecording(const Options& options) {
-    if (!options.record.empty()) return options.record;
-    namespace fs = std::filesystem;
-    const char* state = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    fs::path folder = state && *state ? fs::path(state) : home && *home ? fs::path(home) / ".local/state" : fs::temp_directory_path();
-    folder /= "blixo-blaxo";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    return (folder / "last-network-game.rec").string();
-}
 
 // A guest tries this long to reach the host.
 constexpr auto kGuestTries = std::chrono::seconds(20);
@@ -167,12 +150,13 @@ std::optional<Meeting> meet(const Options& options, platform::sdl::Window& windo
 // One match on two machines; when the other player leaves or the connection is lost, the game
 // goes on here as a game of its own.
 int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
+    // A recording asked for that cannot be written is refused before anything starts; the
+    // automatic one is a convenience, and the game goes on without it.
+    RecordingFile file(options.record.empty() ? automaticRecording() : options.record);
+    if (!options.record.empty() && !file.problem().empty()) return fail(file.problem(), 1);
     auto window = openWindow(mode);
     std::optional<Meeting> meeting = meet(options, *window);
     if (!meeting) return 0;
-    const std::string recordingFile = networkRecording(options);
-    std::ofstream file(recordingFile, std::ios::binary | std::ios::trunc);
-    if (!file) return fail("cannot write the recording " + recordingFile + ": check the folder and its permissions", 1);
     Game game;
     SeatRules rules(game, meeting->seat);
     session::Lockstep lockstep(*meeting->link, *window,
@@ -184,17 +168,18 @@ int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
                                return window->waitAside(2);
                            },
                            [&window] { window->showNotice(""); }});
-    session::Recorder recorder(lockstep, file, {BLIXO_VERSION, Game::kRules, modeWord(mode), ""}, digestOf(game));
-    platform::Machine machine(recorder, *window);
+    // The last network game's recording is kept until the other machine's first inputs are in.
+    RecordedRun run(lockstep, file, {BLIXO_VERSION, Game::kRules, modeWord(mode), ""}, digestOf(game), tellPlayer(*window),
+                    [&lockstep] { return lockstep.figures().ticks > 0; });
+    platform::Machine machine(run, *window);
     const auto ending = machine.run([&game] { game.start(); });
     lockstep.leave();
-    recorder.finish(ending == platform::Machine::Ending::ProgramEnded);
-    file.flush();
+    run.finish(ending == platform::Machine::Ending::ProgramEnded);
     using End = session::Lockstep::End;
     const End end = lockstep.end();
     if (end == End::Playing || end == End::LeftHere) return 0;
     // The match is over for this machine: the player goes on with a game of his own.
-    const std::string why = lockstep.endMessage() + (end == End::Differs ? "; it is recorded in " + recordingFile : "");
+    const std::string why = lockstep.endMessage() + (end == End::Differs && run.kept() ? "; it is recorded in " + file.path() : "");
     fail(why, 0);
     Game own;
     window->startAgain();
