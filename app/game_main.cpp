@@ -6,15 +6,13 @@
 #include <random>
 
 #include "app/command_line.h"
-#include "app/network_seats.h"
+#include "app/network_mode.h"
 #include "app/recording_file.h"
 #include "app/recording_program.h"
 #include "platform/machine.h"
 #include "platform/net/enet_link.h"
 #include "platform/sdl/window.h"
 #include "screens/game.h"
-#include "session/handshake.h"
-#include "session/lockstep.h"
 #include "session/recorder.h"
 #include "session/replay.h"
 #include "look/look.h"
@@ -99,52 +97,39 @@ int play(Game& game, const Options& options, std::unique_ptr<platform::sdl::Wind
 // A guest tries this long to reach the host.
 constexpr auto kGuestTries = std::chrono::seconds(20);
 
-struct Meeting {
-    std::unique_ptr<platform::net::EnetLink> link;
-    int seat = session::kHostSeat;
-    session::wire::Welcome welcome;
-};
-
 // Waits for a guest, or reaches the host, while the window shows how it goes; nothing when the
 // player left meanwhile.
-std::optional<Meeting> meet(const Options& options, platform::sdl::Window& window) {
-    const session::Identity ours{BLIXO_VERSION, Game::kRules};
-    bool left = false;
-    const session::KeepWaiting keepWaiting = [&] { return !(left = left || window.waitAside(0)); };
-    Meeting meeting;
+std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Window& window) {
+    Place place;
+    std::string waiting;
     if (!options.host.empty()) {
-        meeting.link = platform::net::EnetLink::host(std::stoi(options.host));
-        meeting.link->refuseOthersWith(session::wire::encode(session::matchInProgress()));
+        place = {.hosting = true, .host = {}, .port = std::stoi(options.host)};
         std::string addresses;
         for (const std::string& a : platform::net::localAddresses()) addresses += (addresses.empty() ? "" : ", ") + a;
-        const std::string waiting = "waiting for the other player\non UDP port " + options.host +
-                                    (addresses.empty() ? "" : " at " + addresses) + "\n(Escape leaves)";
-        window.showNotice(waiting);
-        auto welcome = session::welcomeGuest(*meeting.link, ours, std::uint32_t(platform::sdl::Window::localTimeOfDay()), keepWaiting,
-                                             [&](const std::string& why) {
-                                                 std::fprintf(stderr, "blixo-blaxo: a guest was refused: %s\n", why.c_str());
-                                                 window.showNotice("a guest was refused: " + why + "\n\n" + waiting);
-                                             });
-        if (!welcome) return std::nullopt;
-        meeting.welcome = *welcome;
+        waiting = "waiting for the other player\non UDP port " + options.host + (addresses.empty() ? "" : " at " + addresses) +
+                  "\n(Escape leaves)";
     } else {
+        // (The command line writes the port out.)
         const std::size_t colon = options.join.rfind(':');
-        meeting.link = platform::net::EnetLink::join(options.join.substr(0, colon), std::stoi(options.join.substr(colon + 1)));
-        meeting.seat = session::kGuestSeat;
-        window.showNotice("joining the game at " + options.join + "\n(Escape leaves)");
-        const auto giveUp = std::chrono::steady_clock::now() + kGuestTries;
-        const auto answer = session::joinHost(*meeting.link, ours,
-                                              [&] { return keepWaiting() && std::chrono::steady_clock::now() < giveUp; });
-        if (left) return std::nullopt;
-        if (const auto* refuse = std::get_if<session::wire::Refuse>(&answer))
-            throw platform::net::NetError("the host refused: " + refuse->reason);
-        if (!std::holds_alternative<session::wire::Welcome>(answer))
-            throw platform::net::NetError("cannot reach the host " + options.join + ": check its address, and that it forwards UDP port " +
-                                          options.join.substr(colon + 1));
-        meeting.welcome = std::get<session::wire::Welcome>(answer);
+        place = {.hosting = false, .host = options.join.substr(0, colon), .port = std::stoi(options.join.substr(colon + 1))};
+        waiting = "joining the game at " + options.join + "\n(Escape leaves)";
     }
+    window.showNotice(waiting);
+    bool left = false;
+    const auto giveUp = std::chrono::steady_clock::now() + kGuestTries;
+    const MeetingView view{[&] {
+                               left = left || window.waitAside(0);
+                               return !left && (place.hosting || std::chrono::steady_clock::now() < giveUp);
+                           },
+                           [&](const std::string& why) {
+                               std::fprintf(stderr, "blixo-blaxo: a guest was refused: %s\n", why.c_str());
+                               window.showNotice("a guest was refused: " + why + "\n\n" + waiting);
+                           }};
+    auto met = meet(place, std::uint32_t(platform::sdl::Window::localTimeOfDay()), view);
+    if (left) return std::nullopt;
+    if (auto* why = std::get_if<std::string>(&met)) throw platform::net::NetError(*why);
     window.showNotice("");
-    return meeting;
+    return std::move(std::get<Meeting>(met));
 }
 
 // One match on two machines; when the other player leaves or the connection is lost, the game
@@ -155,14 +140,14 @@ int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
     RecordingFile file(options.record.empty() ? automaticRecording() : options.record);
     if (!options.record.empty() && !file.problem().empty()) return fail(file.problem(), 1);
     auto window = openWindow(mode);
-    std::optional<Meeting> meeting = meet(options, *window);
+    std::optional<Meeting> meeting = meetOnScreen(options, *window);
     if (!meeting) return 0;
     Game game;
     SeatRules rules(game, meeting->seat);
     session::Lockstep lockstep(*meeting->link, *window,
-                               {meeting->seat, meeting->welcome.timeOfDay, meeting->welcome.inputDelay, std::ref(rules),
-                                [&game] { return digestWord(game); }, true, false,
-                                [&window](std::chrono::microseconds by) { window->fallBack(by); }});
+                               lockstepSetup(game, rules, meeting->seat, meeting->welcome,
+                                             {.live = true, .realTime = false,
+                                              .fallBack = [&window](std::chrono::microseconds by) { window->fallBack(by); }}));
     lockstep.whileWaiting({[&window](std::chrono::milliseconds waited) {
                                if (waited >= std::chrono::milliseconds(250)) window->showNotice("waiting for the other player");
                                return window->waitAside(2);

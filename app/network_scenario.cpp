@@ -7,12 +7,9 @@
 #include <iostream>
 #include <optional>
 
-#include "app/network_seats.h"
+#include "app/network_mode.h"
 #include "app/scenario_program.h"
 #include "platform/headless/script_words.h"
-#include "platform/net/enet_link.h"
-#include "session/handshake.h"
-#include "session/lockstep.h"
 
 namespace {
 
@@ -46,9 +43,10 @@ void tellFigures(const session::Lockstep::Figures& f, const platform::Link& link
         << " B/s, received " << double(link.bytesReceived()) / seconds << " B/s; dropped " << f.dropped << "\n";
 }
 
-// Plays the script against the other machine; returns the exit status.
-int play(platform::net::EnetLink& link, int seat, const session::wire::Welcome& welcome, std::istream& script,
-         std::ostream& out, std::ostream& err) {
+}  // namespace
+
+int playNetworkScript(platform::Link& link, int seat, const session::wire::Welcome& welcome, std::istream& script,
+                      std::ostream& out, std::ostream& err) {
     Game game;
     platform::headless::ScriptRunner runner(scriptProgram(game), script, out, err);
     runner.playSide(seat == session::kHostSeat ? platform::headless::ScriptRunner::Side::Host
@@ -57,9 +55,9 @@ int play(platform::net::EnetLink& link, int seat, const session::wire::Welcome& 
     // BLIXO_REAL_TIME=1 plays the ticks at the window's pace (for measuring); the driver
     // otherwise goes as fast as the two machines' inputs allow.
     const char* realTime = std::getenv("BLIXO_REAL_TIME");
-    session::Lockstep lockstep(link, runner.script(),
-                               {seat, welcome.timeOfDay, welcome.inputDelay, std::ref(rules),
-                                [&game] { return digestWord(game); }, false, realTime && *realTime == '1', {}});
+    session::Lockstep lockstep(
+        link, runner.script(),
+        lockstepSetup(game, rules, seat, welcome, {.live = false, .realTime = realTime && *realTime == '1', .fallBack = {}}));
     runner.askThrough(lockstep);
     const auto start = Clock::now();
     int status = runner.run();
@@ -77,8 +75,6 @@ int play(platform::net::EnetLink& link, int seat, const session::wire::Welcome& 
     out.flush();
     return status;
 }
-
-}  // namespace
 
 bool isNetworkScenario(const std::vector<std::string>& args) {
     return !args.empty() && (args[0].starts_with("--host=") || args[0].starts_with("--join="));
@@ -103,33 +99,13 @@ int runNetworkScenario(const std::vector<std::string>& args, std::istream& in, s
         }
     }
     std::istream& script = args.size() == 2 ? file : in;
-    const session::Identity ours{BLIXO_VERSION, Game::kRules};
-    try {
-        if (hosting) {
-            auto link = platform::net::EnetLink::host(*port);
-            link->refuseOthersWith(session::wire::encode(session::matchInProgress()));
-            const auto welcome = session::welcomeGuest(*link, ours, kNoon, until(Clock::now() + kHostWaits),
-                                                       [&err](const std::string& why) {
-                                                           err << "blixo-scenario: a guest was refused: " << printable(why, 200) << "\n";
-                                                       });
-            if (!welcome) {
-                err << "blixo-scenario: no one joined\n";
-                return 2;
-            }
-            return play(*link, session::kHostSeat, *welcome, script, out, err);
-        }
-        auto link = platform::net::EnetLink::join(hostName, *port);
-        const auto answer = session::joinHost(*link, ours, until(Clock::now() + kGuestTries));
-        if (const auto* refuse = std::get_if<session::wire::Refuse>(&answer)) {
-            err << "blixo-scenario: the host refused: " << printable(refuse->reason, 200) << "\n";
-            return 2;
-        }
-        if (const auto* welcome = std::get_if<session::wire::Welcome>(&answer))
-            return play(*link, session::kGuestSeat, *welcome, script, out, err);
-        err << "blixo-scenario: cannot reach the host " << printable(where) << "\n";
-        return 2;
-    } catch (const platform::net::NetError& e) {
-        err << "blixo-scenario: " << printable(e.what(), 200) << "\n";
-        return 2;
-    }
+    const MeetingView view{until(Clock::now() + (hosting ? kHostWaits : kGuestTries)), [&err](const std::string& why) {
+                               err << "blixo-scenario: a guest was refused: " << printable(why, 200) << "\n";
+                           }};
+    auto met = meet({.hosting = hosting, .host = hostName, .port = *port}, kNoon, view);
+    if (auto* meeting = std::get_if<Meeting>(&met))
+        return playNetworkScript(*meeting->link, meeting->seat, meeting->welcome, script, out, err);
+    const std::string& why = std::get<std::string>(met);
+    err << "blixo-scenario: " << (why.empty() ? "no one joined" : printable(why, 200)) << "\n";
+    return 2;
 }

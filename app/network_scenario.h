@@ -5,7 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/link.h"
+#include "session/wire.h"
+
 // Whether the driver's command line asks for a network game.
 bool isNetworkScenario(const std::vector<std::string>& args);
 // Runs it; returns the exit status.
 int runNetworkScenario(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+// Plays the script as the player of `seat` against the other machine over `link`, once the
+// host welcomed; prints "left" or "lost" when the other side went first. Returns the exit status.
+int playNetworkScript(platform::Link& link, int seat, const session::wire::Welcome& welcome, std::istream& script,
+                      std::ostream& out, std::ostream& err);

@@ -13,22 +13,27 @@ namespace {
 
 using platform::Input;
 
+using screens::StartMenu;
+
+// A control of the start menu as a click names it.
+std::string onMenu(const char* control) { return std::string(StartMenu::kName) + "." + control; }
+
 // A seat's text boxes on the start menu: his name, then his age.
-std::array<std::string, 2> boxesOf(int seat) {
-    if (seat == 1) return {"Form4.Text1", "Form4.Text2"};
-    return {"Form4.Text3", "Form4.Text4"};
+std::array<const char*, 2> boxesOf(int seat) {
+    if (seat == 1) return {StartMenu::kName1, StartMenu::kAge1};
+    return {StartMenu::kName2, StartMenu::kAge2};
 }
 
 // A name typed at either machine is kept to this many bytes of shown characters.
 constexpr std::size_t kLongestName = session::wire::kLongestName;
 
 std::string focusName() {
-    const platform::Control* c = platform::Screens::get().focus();
+    const platform::Control* c = platform::screens().focus();
     return c && c->form ? c->form->name() + "." + c->name : "";
 }
 
 bool typing() {
-    const platform::Control* c = platform::Screens::get().focus();
+    const platform::Control* c = platform::screens().focus();
     return c && c->kind == platform::Kind::TextBox;
 }
 
@@ -43,23 +48,25 @@ Input ownKey(int seat, Input input) {
 }  // namespace
 
 std::vector<Input> SeatRules::operator()(int seat, const Input& input) {
-    const std::array<std::string, 2> own = boxesOf(seat), others = boxesOf(3 - seat);
+    const std::array<const char*, 2> own = boxesOf(seat), others = boxesOf(3 - seat);
+    const auto clicks = [&input](const char* box) { return input.text == onMenu(box); };
     int& box = box_[std::size_t(seat - 1)];
     // Typing and editing keys go into the seat's box in use, which takes the caret first.
     const auto intoBox = [&](const Input& in) {
         std::vector<Input> given;
-        if (focusName() != own[std::size_t(box)]) given.push_back({Input::Kind::Click, 0, own[std::size_t(box)]});
+        const std::string inUse = onMenu(own[std::size_t(box)]);
+        if (focusName() != inUse) given.push_back({Input::Kind::Click, 0, inUse});
         given.push_back(in);
         return given;
     };
     switch (input.kind) {
     case Input::Kind::Click:
-        if (auto at = std::find(own.begin(), own.end(), input.text); at != own.end()) {
+        if (auto at = std::find_if(own.begin(), own.end(), clicks); at != own.end()) {
             box = int(at - own.begin());
             return {input};
         }
-        if (std::find(others.begin(), others.end(), input.text) != others.end()) return {};
-        if (input.text == "Form4.Image3") {
+        if (std::any_of(others.begin(), others.end(), clicks)) return {};
+        if (input.text == onMenu(StartMenu::kHelp)) {
             if (seat == here_ && game_.form4.loaded()) game_.form4.help();
             return {};
         }
@@ -67,7 +74,7 @@ std::vector<Input> SeatRules::operator()(int seat, const Input& input) {
     case Input::Kind::Text: {
         if (!typing()) return {};
         // Only as much as the box still has room for, whole characters.
-        const std::string& held = game_.form4.find(own[std::size_t(box)].substr(6))->Text.get();
+        const std::string& held = game_.form4.find(own[std::size_t(box)])->Text.get();
         Input cut{Input::Kind::Text, 0, {}};
         for (std::size_t i = 0, n; i < input.text.size() && (n = platform::shownCharacter(std::string_view(input.text).substr(i))) > 0 &&
                                    held.size() + cut.text.size() + n <= kLongestName;
@@ -78,7 +85,7 @@ std::vector<Input> SeatRules::operator()(int seat, const Input& input) {
     case Input::Kind::KeyDown:
         if (typing() && input.key == platform::vk::Tab) {
             box = 1 - box;  // Tab goes between the seat's own boxes
-            return {{Input::Kind::Click, 0, own[std::size_t(box)]}};
+            return {{Input::Kind::Click, 0, onMenu(own[std::size_t(box)])}};
         }
         return typing() ? intoBox(input) : std::vector<Input>{ownKey(seat, input)};
     case Input::Kind::KeyUp: return {ownKey(seat, input)};

@@ -9,10 +9,10 @@
 Score scoreOf(Game& game) {
     // The match screen keeps the scores while it is loaded, and the results screen shows the
     // last match's once it is gone (the hand-over's are then cleared for the next match). The
-    // match's score1 counts the goals in the left goal, which are player 2's; the results
-    // screen shows player 1's under his name on the left (Label3), player 2's on the right.
+    // match's score1 counts the goals in the left goal, which are player 2's.
     if (game.form6.loaded() && !game.form1.loaded())
-        return {game.form6.find("Label3")->Caption.get(), game.form6.find("Label2")->Caption.get()};
+        return {game.form6.find(screens::Results::kScore1)->Caption.get(),
+                game.form6.find(screens::Results::kScore2)->Caption.get()};
     const bool inPlay = game.form1.loaded();
     const double score1 = (inPlay ? game.form1.score1 : game.handOver.gscore1).toNumber();
     const double score2 = inPlay ? game.form1.score2 : game.handOver.gscore2.toNumber();
@@ -24,7 +24,7 @@ session::Digest digestOf(Game& game) {
         const Score score = scoreOf(game);
         const platform::Control* puck = game.form1.loaded() ? game.form1.b : nullptr;
         session::StateHash hash;
-        for (const platform::Form* form : game.forms()) hash.add(*form);
+        for (const platform::Form* form : game.forms()) hash.add(*form, game.stack());
         const HandOver& h = game.handOver;
         for (const platform::Value* v : {&h.gspeed, &h.gname1, &h.gname2, &h.gscore1, &h.gscore2}) hash.add(*v);
         return std::vector<std::pair<std::string, std::string>>{

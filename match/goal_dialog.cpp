@@ -4,12 +4,13 @@
 #include "match/match_screen.h"
 #include "platform/platform.h"
 #include "platform/screens.h"
+#include "rink/names.h"
 
 namespace match {
 
 using namespace platform;
 
-GoalDialog::GoalDialog(MatchScreen& match) : Form("Form2"), match_(match) {
+GoalDialog::GoalDialog(MatchScreen& match) : Form(rink::names::kGoalPause), match_(match) {
     left = 1890;
     top = 2160;
     width = 7665;
@@ -42,17 +43,8 @@ void GoalDialog::open() {
 }
 
 void GoalDialog::opening() {
-    MatchScreen& m = match_;
-    m.serve();
-    m.malletsHome();
-    m.running = Value::boolean(true);
-    m.showScores();
-    m.x = 0;
-    m.y = 0;
-    m.lel = m.ler = m.teh = m.tah = true;
-    m.run = false;
-    m.LELR = m.LERR = m.TEHR = m.TAHR = true;
-    m.RUNR = false;
+    match_.resetPlay();
+    match_.running = Value::boolean(true);
     show();
 }
 

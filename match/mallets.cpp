@@ -139,37 +139,32 @@ constexpr Pairing kPairings[8] = {
 
 // ---- Keyboard ----------------------------------------------------------------------------
 
+using platform::Direction;
+
 struct KeyRow {
     int code;
     bool rightPlayer;
-    const char* direction;
+    Direction direction;
 };
 
 namespace vk = platform::vk;
+constexpr Direction U = Direction::Up, D = Direction::Down, R = Direction::Right, L = Direction::Left,
+                    DL = Direction::DownLeft, UL = Direction::UpLeft, UR = Direction::UpRight, DR = Direction::DownRight;
 constexpr KeyRow kKeys[] = {
-    {'W', false, "UP"},     {'S', false, "DOWN"},     {'D', false, "RIGHT"},     {'A', false, "LEFT"},
-    {'Z', false, "DL"},     {'Q', false, "UL"},       {'E', false, "UR"},        {'C', false, "DR"},
-    {vk::Up, true, "UP"},   {vk::Down, true, "DOWN"}, {vk::Right, true, "RIGHT"}, {vk::Left, true, "LEFT"},
-    {vk::End, true, "DL"},  {vk::Home, true, "UL"},   {vk::PageUp, true, "UR"},  {vk::PageDown, true, "DR"},
+    {'W', false, U},       {'S', false, D},         {'D', false, R},          {'A', false, L},
+    {'Z', false, DL},      {'Q', false, UL},        {'E', false, UR},         {'C', false, DR},
+    {vk::Up, true, U},     {vk::Down, true, D},     {vk::Right, true, R},     {vk::Left, true, L},
+    {vk::End, true, DL},   {vk::Home, true, UL},    {vk::PageUp, true, UR},   {vk::PageDown, true, DR},
 };
 
 // ---- Movement and confinement ------------------------------------------------------------
 
 enum Permission : unsigned char { Up = 1, Down = 2, Left = 4, Right = 8 };
 
-struct Step {
-    const char* direction;
-    unsigned char needs;
-    int dx, dy;
-    unsigned char frees;  // the opposite permissions, given back by the move
-};
-
-constexpr Step kSteps[8] = {
-    {"UP", Up, 0, -1, Down},           {"DOWN", Down, 0, 1, Up},
-    {"RIGHT", Right, 1, 0, Left},      {"LEFT", Left, -1, 0, Right},
-    {"DL", Left | Down, -1, 1, Up | Right}, {"UL", Left | Up, -1, -1, Down | Right},
-    {"UR", Right | Up, 1, -1, Down | Left}, {"DR", Right | Down, 1, 1, Up | Left},
-};
+// What a step needs to be allowed: leave to move up for a step up, and so on.
+constexpr unsigned char permissionsOf(int dx, int dy) {
+    return (dy < 0 ? Up : 0) | (dy > 0 ? Down : 0) | (dx < 0 ? Left : 0) | (dx > 0 ? Right : 0);
+}
 
 // The mallet's quantity: Left, Top, bottom edge B = Top + Height, right edge Left + Width.
 enum class Side : unsigned char { Left, Top, B, Right };
@@ -318,7 +313,7 @@ namespace {
 
 struct MalletRefs {
     Control& box;
-    const std::string& direction;
+    Direction direction;
     double distance;
     bool &up, &down, &left, &right;  // may move up, down, left, right
     const Limit* limits;
@@ -337,20 +332,21 @@ bool& flag(MalletRefs& m, Permission p) {
 }
 
 void stepMallet(MalletRefs m) {
-    for (const Step& s : kSteps) {
-        if (m.direction != s.direction) continue;
+    if (m.direction != Direction::None) {
+        const auto [dx, dy] = platform::stepOf(m.direction);
+        // A move gives back the opposite permissions.
+        const unsigned char needs = permissionsOf(dx, dy), frees = permissionsOf(-dx, -dy);
         bool allowed = true;
         for (Permission p : {Up, Down, Left, Right})
-            if ((s.needs & p) && !flag(m, p)) allowed = false;
+            if ((needs & p) && !flag(m, p)) allowed = false;
         if (allowed) {
-            float left = float(m.box.Left + s.dx * m.distance);
-            float top = float(m.box.Top + s.dy * m.distance);
+            float left = float(m.box.Left + dx * m.distance);
+            float top = float(m.box.Top + dy * m.distance);
             m.box.Left = left;
             m.box.Top = top;
             for (Permission p : {Up, Down, Left, Right})
-                if (s.frees & p) flag(m, p) = true;
+                if (frees & p) flag(m, p) = true;
         }
-        break;
     }
     for (std::size_t i = 0; i < m.count; ++i) {
         const Limit& lim = m.limits[i];
@@ -379,11 +375,9 @@ void MatchScreen::malletSteps() {
 }
 
 platform::PlayerKeys MatchScreen::playerKeys(bool rightPlayer) {
-    static constexpr const char* kOrder[8] = {"UP", "DOWN", "LEFT", "RIGHT", "UL", "UR", "DL", "DR"};
     platform::PlayerKeys keys;
     for (const KeyRow& k : kKeys)
-        for (std::size_t i = 0; i < 8; ++i)
-            if (k.rightPlayer == rightPlayer && std::string(k.direction) == kOrder[i]) keys.directions[i] = k.code;
+        if (k.rightPlayer == rightPlayer) keys.directions[std::size_t(k.direction)] = k.code;
     keys.go = vk::Space;
     return keys;
 }

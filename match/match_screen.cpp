@@ -2,10 +2,12 @@
 #include "match/match_screen.h"
 
 #include "platform/platform.h"
+#include "rink/geometry.h"
+#include "rink/names.h"
 
 namespace match {
 
-MatchScreen::MatchScreen(MatchHost& host) : Form("Form1"), host_(host) {
+MatchScreen::MatchScreen(MatchHost& host) : Form(rink::names::kMatch), host_(host) {
     bind("running", &running);
     bind("KH", &KH);
     bind("x", &x);
@@ -42,23 +44,27 @@ MatchScreen::MatchScreen(MatchHost& host) : Form("Form1"), host_(host) {
 void MatchScreen::onLoad() {
     resolveRink();
     resolveMallets();
-    lel = ler = teh = tah = true;
     KH = true;
     gg = -1;
-    run = false;
-    LELR = LERR = TEHR = TAHR = true;
-    RUNR = false;
-    x = 0;
-    y = 0;
-    rl = 400;
-    rr = 400;
+    rl = rink::kMalletSpeed;
+    rr = rink::kMalletSpeed;
     speed = host_.level();
     pl1->Caption = host_.name1();
     pl2->Caption = host_.name2();
+    resetPlay();
+    sbmove();
+}
+
+void MatchScreen::resetPlay() {
+    x = 0;
+    y = 0;
+    lel = ler = teh = tah = true;
+    run = false;
+    LELR = LERR = TEHR = TAHR = true;
+    RUNR = false;
     serve();
     malletsHome();
     showScores();
-    sbmove();
 }
 
 void MatchScreen::onUnload() { running = Value::boolean(false); }
@@ -91,7 +97,7 @@ void MatchScreen::sbmove() {
 
 void MatchScreen::pass() {
     KH = true;
-    for (int step = 0; step < 5; ++step) substep();
+    for (int step = 0; step < rink::kSubsteps; ++step) substep();
 }
 
 void MatchScreen::substep() {

@@ -29,9 +29,9 @@ public:
     void magic2();
     // Puts the puck on the serve spot that gg selects (Top first, then Left).
     void serve();
-    // Both mallets back on their start places.
-    void malletsHome();
-    void showScores();
+    // Play starts afresh, at the opening and after every goal: the puck on its serve spot and at
+    // rest, the mallets home, free to move and still, the scores shown.
+    void resetPlay();
     // The keys of the left or the right player, for his gamepad and the computer.
     static platform::PlayerKeys playerKeys(bool rightPlayer);
 
@@ -43,7 +43,7 @@ public:
     Value score1;
     double score2 = 0;
     bool run = false, RUNR = false;
-    std::string DIR, DIR2;
+    platform::Direction DIR = platform::Direction::None, DIR2 = platform::Direction::None;
     bool lel = false, ler = false, teh = false, tah = false;
     bool LELR = false, LERR = false, TEHR = false, TAHR = false;
     Value ulx, uly, urx, ury, dlx, dly, drx, dry, rndy;
@@ -69,6 +69,9 @@ private:
     void onLoad() override;
     void onUnload() override;
 
+    // Both mallets back on their start places.
+    void malletsHome();
+    void showScores();
     void rinkTests();
     void faceTests();
     void edgeTests();

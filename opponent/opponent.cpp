@@ -4,14 +4,14 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/platform.h"
-#include "platform/screens.h"
+#include "platform/machine.h"
+#include "rink/geometry.h"
+#include "rink/names.h"
 
 namespace opponent {
 
 using platform::Control;
 using platform::Form;
-using platform::Screens;
 
 // Where on the mallet the puck is struck (puck Top minus mallet Top) and where it goes then:
 // its sideways travel per unit forward (the steep and shallow chords' deflection depends on a
@@ -35,34 +35,37 @@ struct Side {
     Contact contacts[5];
     float homeLeft;  // where he waits, a step behind the start place
     float goalLeft;  // the puck's Left when it reaches the goal he shoots at
-    float mouthTop, mouthBottom;
+    rink::Mouth mouth;  // of the goal he shoots at
 };
 
 constexpr float kSteep[3] = {0.75f, 1.0f, 1.1f}, kShallow[3] = {0.25f, 1.0f / 3, 0.5f};
 
 constexpr Side kSides[2] = {
-    {"l", "r", +1, 1250, 3800, 845, 7045, 450,
+    {rink::names::kLeftMallet, rink::names::kRightMallet, +1, 1250, 3800, 845, 7045, 450,
      {{-200, -100, {-kShallow[0], -kShallow[1], -kShallow[2]}, 1},
       {-50, 250, {-kSteep[0], -kSteep[1], -kSteep[2]}, 1},
       {300, 500, {0, 0, 0}, 1.5f},
       {550, 950, {kSteep[0], kSteep[1], kSteep[2]}, 1},
       {1000, 1100, {kShallow[0], kShallow[1], kShallow[2]}, 1}},
-     1140, 11040, 2100, 6550},
-    {"r", "l", -1, 8300, 10100, 845, 6845, -255,
+     1140, rink::kRightGoalLine, rink::kRightMouth},
+    {rink::names::kRightMallet, rink::names::kLeftMallet, -1, 8300, 10100, 845, 6845, -255,
      {{-250, -200, {-kShallow[0], -kShallow[1], -kShallow[2]}, 1},
       {-150, 300, {-kSteep[0], -kSteep[1], -kSteep[2]}, 1},
       {350, 600, {0, 0, 0}, 1.5f},
       {650, 850, {kSteep[0], kSteep[1], kSteep[2]}, 1},
       {900, 1150, {kShallow[0], kShallow[1], kShallow[2]}, 1}},
-     10080, 930, 1900, 6400},
+     10080, rink::kLeftGoalLine, rink::kLeftMouth},
 };
 constexpr int kApex = 2;
 
-constexpr float kPuckSize = 165;
-constexpr float kTopWall = 1005, kBottomWall = 7740;  // the puck's Top where the long walls turn it
-constexpr float kBumperFrom = 5550, kBumperTo = 6400;
-constexpr float kStep = 500;    // a mallet's travel in one pass
-constexpr float kPace = 500;    // the puck's forward travel in a pass at the middle level
+using rink::kPuckSize, rink::kTopWall;
+// It reckons with the bottom wall's right half all along (the left half turns the puck a little
+// lower, rink::bottomWall).
+constexpr float kBottomWall = rink::kBottomWall;
+// The bumpers in the top and the bottom wall.
+constexpr const rink::Segment &kTopBumper = rink::wall("st"), &kBottomBumper = rink::wall("sb");
+constexpr float kStep = rink::kMalletStep;
+constexpr float kPace = rink::pace(2);  // it reckons shots at the middle level's pace
 constexpr std::int64_t kMs = platform::kUnitsPerMs;
 
 struct Strengths {
@@ -81,7 +84,7 @@ constexpr Strengths kStrengths[3] = {
 const Strengths& traits(Strength s) { return kStrengths[int(s)]; }
 
 Form* screen(const char* name) {
-    for (Form* f : Screens::get().order())
+    for (Form* f : platform::screens().order())
         if (f->name() == name) return f;
     return nullptr;
 }
@@ -130,7 +133,8 @@ std::optional<Crossing> crossing(PuckView p, float lineLeft, const Reading& read
         if (!top && !bottom) continue;
         p.top = top ? 2 * kTopWall - p.top : 2 * kBottomWall - p.top;
         p.dy = -p.dy;
-        if (reading.bumpers && p.left >= kBumperFrom && p.left <= kBumperTo) {
+        const rink::Segment& bumper = top ? kTopBumper : kBottomBumper;
+        if (reading.bumpers && p.left >= bumper.x1 && p.left <= bumper.x2) {
             p.dx *= 4;
             p.dy *= 4;
         }
@@ -139,11 +143,8 @@ std::optional<Crossing> crossing(PuckView p, float lineLeft, const Reading& read
 }
 
 Computer::Computer(int player, Strength strength, std::uint64_t seed, const platform::PlayerKeys& keys)
-    : player_(player), strength_(strength), dice_(seed * 2 + std::uint64_t(player)), closePause_(keys.go) {
+    : player_(player), strength_(strength), dice_(seed * 2 + std::uint64_t(player)), keys_(keys) {
     changes_.fill(-1000 * 1000 * kMs);
-    // [down + 1][right + 1]; the middle one is no key.
-    const auto& d = keys.directions;  // up, down, left, right, up-left, up-right, down-left, down-right
-    keys_ = {{{d[4], d[0], d[5]}, {d[2], 0, d[3]}, {d[6], d[1], d[7]}}};
 }
 
 void Computer::forget() {
@@ -152,7 +153,7 @@ void Computer::forget() {
 }
 
 void Computer::letGo() {
-    if (held_) Screens::get().keyUp(std::exchange(held_, 0));
+    if (held_) platform::screens().keyUp(std::exchange(held_, 0));
 }
 
 void Computer::hold(int key, std::int64_t now, bool urgent) {
@@ -165,17 +166,16 @@ void Computer::hold(int key, std::int64_t now, bool urgent) {
     tenthLast = now;
     nextChange_ = (nextChange_ + 1) % int(changes_.size());
     int old = std::exchange(held_, key);
-    auto& screens = Screens::get();
+    auto& screens = platform::screens();
     if (old) screens.keyUp(old);
     // Last: a press may start the game loop, which runs on inside this call.
     if (key) screens.keyDown(key);
 }
 
-void Computer::takeTurn() {
-    std::int64_t now = platform::backend().now();
-    Form* match = screen("Form1");
-    Form* pause = screen("Form2");
-    Form* front = Screens::get().front();
+void Computer::takeTurn(std::int64_t now) {
+    Form* match = screen(rink::names::kMatch);
+    Form* pause = screen(rink::names::kGoalPause);
+    Form* front = platform::screens().front();
     if (!match || !match->loaded() || front != match) {
         forget();  // it looks afresh when play goes on
         hold(0, now, true);
@@ -186,8 +186,8 @@ void Computer::takeTurn() {
                 pauseWait_ = std::int64_t(dice_.between(1000, 1800)) * kMs;
             } else if (now - pauseSince_ >= pauseWait_) {
                 pauseSince_ = -1;
-                Screens::get().keyDown(closePause_);
-                Screens::get().keyUp(closePause_);
+                platform::screens().keyDown(keys_.go);
+                platform::screens().keyUp(keys_.go);
             }
         } else {
             pauseSince_ = -1;
@@ -198,7 +198,7 @@ void Computer::takeTurn() {
     const Side& s = kSides[player_ - 1];
     const Control* own = match->find(s.mallet);
     const Control* other = match->find(s.other);
-    const Control* puck = match->find("b");
+    const Control* puck = match->find(rink::names::kPuck);
     if (!own || !other || !puck) return;
     play({own->Left, own->Top}, {other->Left, other->Top}, {puck->Left, puck->Top}, now);
 }
@@ -269,7 +269,7 @@ float Computer::shotValue(const Contact& c, float left, float top, Place other) 
         float v = std::min(apart - reach, 1500.0f) + 0.3f * apart;
         PuckView q{lineLeft, there->top, p.dx, slope * kPace};
         if (auto atGoal = crossing(q, s.goalLeft, path))
-            if (atGoal->top < s.mouthTop || atGoal->top > s.mouthBottom) v -= 600;
+            if (atGoal->top <= s.mouth.above || atGoal->top >= s.mouth.below) v -= 600;
         value += v;
     }
     return value / 3;
@@ -374,11 +374,12 @@ int Computer::keyToward(const Target& target, Place own) const {
     auto axis = [near](float d) { return std::fabs(d) > near ? int(sign(d)) : 0; };
     int x = target.strike ? int(s.forward) : axis(left - own.left);
     int y = axis(top - own.top);
-    return keys_[std::size_t(y + 1)][std::size_t(x + 1)];
+    return keys_.key(platform::directionOf(x, y));
 }
 
 Seats::~Seats() {
-    if (seat_[0] || seat_[1]) platform::setPassHook({});
+    // Its turns end with it, should the machine it played on still run.
+    if (platform::Machine* m = platform::boundMachine(); m && (seat_[0] || seat_[1])) m->setPassHook({});
 }
 
 void Seats::hand(int player, Strength strength, std::uint64_t seed) {
@@ -393,16 +394,16 @@ void Seats::giveBack(int player) {
     hook();
 }
 
-void Seats::takeTurns() {
+void Seats::takeTurns(std::int64_t now) {
     for (auto& seat : seat_)
-        if (seat) seat->takeTurn();
+        if (seat) seat->takeTurn(now);
 }
 
 void Seats::hook() {
     if (seat_[0] || seat_[1])
-        platform::setPassHook([this] { takeTurns(); });
+        platform::machine().setPassHook([this] { takeTurns(platform::machine().now()); });
     else
-        platform::setPassHook({});
+        platform::machine().setPassHook({});
 }
 
 }  // namespace opponent

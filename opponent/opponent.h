@@ -54,8 +54,8 @@ public:
     Computer(const Computer&) = delete;
     int player() const { return player_; }
 
-    // Looks at the screen and presses or releases keys; run once a pass.
-    void takeTurn();
+    // Looks at the screen and presses or releases keys; run once a pass, at the moment `now`.
+    void takeTurn(std::int64_t now);
     // Lets go of the key it holds.
     void letGo();
 
@@ -85,8 +85,7 @@ private:
     int player_;
     Strength strength_;
     Dice dice_;
-    std::array<std::array<int, 3>, 3> keys_;  // [down + 1][right + 1]
-    int closePause_;
+    platform::PlayerKeys keys_;
 
     std::array<Sighting, 32> seen_{};  // the last second, newest at seen_[newest_]
     int newest_ = -1;
@@ -104,8 +103,8 @@ private:
     float lastPuckDx_ = 0;
 };
 
-// Who the computer plays: neither player, one, or both. Its turns come from the platform's
-// pass hook, which this installs while it plays anybody.
+// Who the computer plays: neither player, one, or both. Its turns come from the
+// machine's pass hook, which this installs while it plays anybody.
 class Seats {
 public:
     // The keys of player 1 and of player 2.
@@ -113,7 +112,8 @@ public:
     ~Seats();
     void hand(int player, Strength strength, std::uint64_t seed);
     void giveBack(int player);  // releasing any key it holds
-    void takeTurns();
+    // Each computer player's turn at the moment `now` (platform time units).
+    void takeTurns(std::int64_t now);
 
 private:
     void hook();

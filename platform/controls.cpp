@@ -4,15 +4,13 @@
 #include <climits>
 #include <cmath>
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace platform {
 
-bool sceneChanged = true;
-
 void Control::setEnabled(bool on) {
     Enabled = on;
-    if (on) dueAt = backend().now() + std::int64_t(Interval) * kUnitsPerMs;
+    if (on) dueAt = machine().now() + std::int64_t(Interval) * kUnitsPerMs;
 }
 
 bool Control::get(const std::string& p, Value& out) const {

@@ -12,8 +12,9 @@ namespace platform {
 
 class Form;
 
-// Set whenever something drawn changes, so that the window redraws only then.
-extern bool sceneChanged;
+// Marks the scene of this thread's machine changed, so that its window redraws (nothing
+// outside a machine).
+void markSceneChanged();
 
 // A property that marks the scene changed when it is written; reads like a plain value.
 template <typename T>
@@ -22,7 +23,7 @@ public:
     Prop(T v = T()) : v_(v) {}
     Prop(const Prop&) = default;
     Prop& operator=(T v) {
-        if (!(v_ == v)) { v_ = v; sceneChanged = true; }
+        if (!(v_ == v)) { v_ = v; markSceneChanged(); }
         return *this;
     }
     Prop& operator=(const Prop& o) { return *this = o.v_; }

@@ -29,7 +29,7 @@ bool fillsDisplay(const Form& f) { return f.left == 0 && f.top == 0 && f.width >
 Rect areaOf(const Form& f) { return {px(f.left), px(f.top), px(f.width), px(f.height)}; }
 
 Scene visibleScene() {
-    const auto& order = Screens::get().order();  // front to back
+    const auto& order = shownScreens().order();  // front to back
     std::size_t back = order.size();
     for (std::size_t i = 0; i < order.size(); ++i)
         if (order[i]->visible() && fillsDisplay(*order[i])) {

@@ -24,8 +24,9 @@ void Form::load() {
         if (c->focusable) { focused = c.get(); break; }
     loaded_ = true;
     visible_ = false;
-    Screens::get().loaded(this);
-    sceneChanged = true;
+    loadedOn_ = &screens();
+    loadedOn_->loaded(this);
+    markSceneChanged();
     onLoad();
 }
 
@@ -33,13 +34,13 @@ void Form::show() {
     load();
     if (!loaded_) return;  // its load handler closed it again
     visible_ = true;
-    Screens::get().toFront(this);
-    sceneChanged = true;
+    loadedOn_->toFront(this);
+    markSceneChanged();
 }
 
 void Form::hide() {
     visible_ = false;
-    sceneChanged = true;
+    markSceneChanged();
 }
 
 void Form::close() {
@@ -49,9 +50,9 @@ void Form::close() {
     loaded_ = false;
     visible_ = false;
     focused = nullptr;
-    Screens::get().closed(this, std::move(controls_));
+    loadedOn_->closed(this, std::move(controls_));
     controls_.clear();
-    sceneChanged = true;
+    markSceneChanged();
 }
 
 Control* Form::find(const std::string& n) const {
@@ -115,6 +116,15 @@ void Form::bind(const std::string& n, std::string* v) {
     vars_[n] = {[v] { return Value::text(*v); }, [v](const Value& x) {
                     if (x.kind() != Value::Kind::Text) return kText;
                     *v = x.toText();
+                    return std::string();
+                }};
+}
+
+void Form::bind(const std::string& n, Direction* v) {
+    vars_[n] = {[v] { return Value::text(std::string(wordOf(*v))); }, [v](const Value& x) {
+                    const auto d = x.kind() == Value::Kind::Text ? directionNamed(x.toText()) : std::nullopt;
+                    if (!d) return std::string("not a direction (UP, DOWN, LEFT, RIGHT, UL, UR, DL, DR or \"\")");
+                    *v = *d;
                     return std::string();
                 }};
 }

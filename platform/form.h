@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/direction.h"
 
 namespace platform {
+
+class Screens;
 
 class Form {
 public:
@@ -23,6 +26,8 @@ public:
     const std::string& name() const { return name_; }
     bool loaded() const { return loaded_; }
     bool visible() const { return visible_; }
+    // The screens of the machine it was last loaded on, or none before its first load.
+    const Screens* loadedOn() const { return loadedOn_; }
 
     void load();   // nothing if already loaded
     void show();   // loads if needed, makes visible, brings to front and gives the focus
@@ -60,9 +65,11 @@ protected:
     void bind(const std::string& n, std::int16_t* v);  // 16-bit integers used as booleans
     void bind(const std::string& n, Value* v);
     void bind(const std::string& n, std::string* v);
+    void bind(const std::string& n, Direction* v);  // read and written as its word
 
 private:
     std::string name_;
+    Screens* loadedOn_ = nullptr;
     bool loaded_ = false;
     bool visible_ = false;
     std::vector<std::unique_ptr<Control>> controls_;

@@ -38,7 +38,7 @@ bool LivePlay::next(Outside& outside) {
         outside.runPasses(1);
         return true;
     }
-    if (hasPassHook()) {
+    if (machine().hasPassHook()) {
         waitFor(now + kIdleTurn, false);
         handOver();
         outside.runUntil(now + kIdleTurn);
@@ -51,7 +51,7 @@ bool LivePlay::next(Outside& outside) {
         return true;
     }
     std::int64_t until = now + kIdleStep;
-    if (std::int64_t due = Screens::get().nextTimerDue(); due >= 0 && due < until)
+    if (std::int64_t due = screens().nextTimerDue(); due >= 0 && due < until)
         until = now + std::max<std::int64_t>(0, (due - now + kMs - 1) / kMs * kMs);
     waitFor(until, true);
     if (!inputs_.empty()) until = now + std::clamp<std::int64_t>(virtualNow() - now, 0, until - now) / kMs * kMs;

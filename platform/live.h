@@ -1,6 +1,7 @@
 #pragma once
 // Live play, in a window or a web page: the players' inputs handed over as they arrive, and
 // time granted as real time goes by. The backend says how to wait; the pace is the same for all.
+// It follows real time: outside the deterministic line (HACKING.md).
 #include <cstdint>
 #include <vector>
 

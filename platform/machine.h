@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/screens.h"
 
 namespace platform {
 
@@ -82,13 +83,28 @@ protected:
 
 // ---- The machine ----------------------------------------------------------------------------
 
-class Machine final : public Backend, private Outside {
+class Machine final : private Outside {
 public:
     Machine(InputSource& source, Devices& devices);
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Binds the machine to the calling thread while it lives: the game's calls (give-way, cues,
+    // the screens) reach this machine. Bindings nest; the previous one comes back at the end.
+    class Binding {
+    public:
+        explicit Binding(Machine& machine);
+        ~Binding();
+        Binding(const Binding&) = delete;
+        Binding& operator=(const Binding&) = delete;
+
+    private:
+        Machine* previous_;
+    };
 
     enum class Ending { InputsOver, ProgramEnded };
-    // Makes this the backend, starts the program and runs it until its inputs are over or it
-    // ends; whatever else the source or the program throws passes through.
+    // Binds the machine, starts the program and runs it until its inputs are over or it ends;
+    // whatever else the source or the program throws passes through.
     Ending run(const std::function<void()>& start);
 
     // Ends the run as the end of the inputs does once virtual time would pass this many
@@ -100,17 +116,26 @@ public:
     int loopsInProgress() const { return giveWays_; }
     long long passes() const override { return giveWayEntries_; }
 
-    std::int64_t now() override { return now_; }
-    void giveWay() override;
-    void runIdle() override;
-    int clockSecond() override;
-    void playCue(const std::string& name) override { devices_.playCue(name); }
-    std::string programFolder() override { return devices_.programFolder(); }
-    void startHelpViewer(const std::string& file) override { devices_.startHelpViewer(file); }
-    void setPadKeys(int player, const PlayerKeys& keys) override { devices_.setPadKeys(player, keys); }
+    Screens& screens() { return screens_; }
+    std::int64_t now() const override { return now_; }
+    // Handles every pending input, then waits for the next pass moment while handling the
+    // inputs that arrive meanwhile.
+    void giveWay();
+    // Waits for inputs and timers and handles them, until the program ends.
+    void runIdle();
+    int clockSecond() const;
+    void playCue(const std::string& name) { devices_.playCue(name); }
+    std::string programFolder() { return devices_.programFolder(); }
+    void startHelpViewer(const std::string& file) { devices_.startHelpViewer(file); }
+    void setPadKeys(int player, const PlayerKeys& keys) { devices_.setPadKeys(player, keys); }
+
+    // A player outside the game (the computer opponent) takes its turn once a pass: the hook
+    // runs at the start of every give-way and, while the program waits idle, at every pass
+    // moment, so that it can also make the first move of a match. Empty: no hook.
+    void setPassHook(std::function<void()> hook) { passHook_ = std::move(hook); }
+    bool hasPassHook() const { return bool(passHook_); }
 
 private:
-    std::int64_t now() const override { return now_; }
     bool inLoop() const override { return giveWays_ > 0; }
     void setTimeOfDay(std::int64_t seconds) override;
     void send(Input input) override { queue_.push_back(std::move(input)); }
@@ -120,10 +145,13 @@ private:
     void askSource();
     void handleQueue();
     void advanceTo(std::int64_t moment);
+    void runPassHook();
 
     InputSource* source_;
     Devices& devices_;
     Pacer* pacer_ = nullptr;
+    Screens screens_;
+    std::function<void()> passHook_;
     std::int64_t now_ = 0;
     std::int64_t clockOffset_;  // time of day at virtual time 0, in time units
     std::int64_t waitEnd_ = -1;

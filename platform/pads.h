@@ -35,7 +35,7 @@ public:
 private:
     struct Player {
         PlayerKeys keys;
-        int direction = -1;  // index into the direction keys, or -1
+        Direction direction = Direction::None;
         int goHeld = 0;      // A and Start buttons down
         bool startClicked = false;
         std::uint64_t repeatAt = 0;

@@ -1,11 +1,13 @@
 #pragma once
 // The services under the game: the event loop and its give-way, time, sound cues, the clock
-// second, the program folder, the help viewer and the end of the program. One backend runs
-// them: the real window (sdl/) or the scripted virtual machine of the tests (headless/).
+// second, the program folder, the help viewer and the end of the program. The machine that
+// runs the program provides them, whatever its inputs come from: the real window (sdl/), the
+// page (web/), a script (headless/), a recording or a network game.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
+
+#include "platform/direction.h"
 
 namespace platform {
 
@@ -19,47 +21,32 @@ constexpr std::int64_t kPassPeriod = 1000;
 // Thrown by endProgram(): unwinds every handler and loop without running close handlers.
 struct ProgramEnd {};
 
-// One player's keys, which his gamepad and the computer press for him: the eight directions
-// (up, down, left, right, up-left, up-right, down-left, down-right) and the key that closes the
-// goal pause; 0 is none.
+// One player's keys, which his gamepad and the computer press for him: one for each of the
+// eight directions, and the key that closes the goal pause; 0 is none.
 struct PlayerKeys {
-    std::array<int, 8> directions{};
+    std::array<int, 8> directions{};  // by Direction
     int go = 0;
+    int key(Direction d) const { return d == Direction::None ? 0 : directions[std::size_t(d)]; }
 };
 
-class Backend {
-public:
-    virtual ~Backend() = default;
-    virtual std::int64_t now() = 0;
-    // Handles every pending event, then waits for the next pass moment while handling
-    // the events that arrive meanwhile.
-    virtual void giveWay() = 0;
-    // Waits for events and timers and handles them, until the program ends.
-    virtual void runIdle() = 0;
-    // Seconds part (0 to 59) of the local time of day, read afresh.
-    virtual int clockSecond() = 0;
-    // Asks for a sound cue by its file name ("t.wav"); asynchronous.
-    virtual void playCue(const std::string& name) = 0;
-    virtual std::string programFolder() = 0;
-    // Opens a text file in an external viewer without waiting for it.
-    virtual void startHelpViewer(const std::string& file) = 0;
-    // What the gamepad of player 0 or 1 stands for; a backend without gamepads ignores it.
-    virtual void setPadKeys(int /*player*/, const PlayerKeys& /*keys*/) {}
-};
+// The machine that runs the program on this thread (platform/machine.h). Every game has its
+// own: its screens, its time and its devices belong to it, so that two games can run side by
+// side in one process, each on a thread of its own.
+class Machine;
+class Screens;
+Machine& machine();
+// The machine bound to this thread, or none: for backends that also draw between runs.
+Machine* boundMachine();
+// The screens of this thread's machine.
+Screens& screens();
 
-void setBackend(Backend* backend);
-Backend& backend();
-
-inline void giveWay() { backend().giveWay(); }
-inline int clockSecond() { return backend().clockSecond(); }
-inline void playCue(const std::string& name) { backend().playCue(name); }
+// Handles every pending event, then waits for the next pass moment while handling the events
+// that arrive meanwhile.
+void giveWay();
+// Seconds part (0 to 59) of the local time of day, read afresh.
+int clockSecond();
+// Asks for a sound cue by its file name ("t.wav"); asynchronous.
+void playCue(const std::string& name);
 [[noreturn]] void endProgram();
-
-// A player outside the game (the computer opponent) takes its turn once a pass: the backends
-// run the pass hook at the start of every give-way and, while the program waits idle, at every
-// pass moment, so that it can also make the first move of a match. Empty: no hook.
-void setPassHook(std::function<void()> hook);
-bool hasPassHook();
-void runPassHook();
 
 }  // namespace platform

@@ -6,15 +6,10 @@
 
 namespace platform {
 
-Screens& Screens::get() {
-    static Screens s;
-    return s;
-}
-
-Screens::Handling::Handling() { ++get().depth_; }
+Screens::Handling::Handling(Screens& s) : screens(s) { ++screens.depth_; }
 
 Screens::Handling::~Handling() {
-    if (--get().depth_ == 0) get().graveyard_.clear();
+    if (--screens.depth_ == 0) screens.graveyard_.clear();
 }
 
 Form* Screens::front() const {
@@ -39,12 +34,6 @@ void Screens::closed(Form* f, std::vector<std::unique_ptr<Control>> controls) {
     order_.erase(std::remove(order_.begin(), order_.end(), f), order_.end());
     for (auto& c : controls) graveyard_.push_back(std::move(c));
     if (depth_ == 0) graveyard_.clear();
-}
-
-void Screens::reset() {
-    order_.clear();
-    graveyard_.clear();
-    depth_ = 0;
 }
 
 namespace {
@@ -91,7 +80,7 @@ void Screens::editText(Control& box, int code) {
 }
 
 void Screens::keyDown(int code) {
-    Handling h;
+    Handling h(*this);
     Control* c = focus();
     if (!c) return;
     if (c->kind == Kind::TextBox) {
@@ -101,7 +90,7 @@ void Screens::keyDown(int code) {
             auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
             for (std::size_t n = 1; n <= list.size(); ++n) {
                 Control* next = list[(std::size_t(it - list.begin()) + n) % list.size()].get();
-                if (next->focusable) { c->form->focused = next; sceneChanged = true; break; }
+                if (next->focusable) { c->form->focused = next; changed = true; break; }
             }
             return;
         }
@@ -111,13 +100,13 @@ void Screens::keyDown(int code) {
 }
 
 void Screens::keyUp(int code) {
-    Handling h;
+    Handling h(*this);
     Control* c = focus();
     if (c && c->onKeyUp) c->onKeyUp(code);
 }
 
 void Screens::typeText(const std::string& utf8) {
-    Handling h;
+    Handling h(*this);
     Control* c = focus();
     if (!c || c->kind != Kind::TextBox || c->locked) return;
     std::string text = c->Text;
@@ -136,12 +125,12 @@ void Screens::typeText(const std::string& utf8) {
 }
 
 void Screens::click(Control* c) {
-    Handling h;
+    Handling h(*this);
     if (!c || !c->form) return;
     Form* f = c->form;
     if (front() != f) toFront(f);
     if (c->focusable) f->focused = c;
-    sceneChanged = true;
+    changed = true;
     if (c->onClick) c->onClick();
 }
 
@@ -184,7 +173,7 @@ bool Screens::tickDueTimer(std::int64_t moment) {
             if (c->kind == Kind::Timer && c->Enabled && c->dueAt <= moment && (!due || c->dueAt < due->dueAt))
                 due = c.get();
     if (!due) return false;
-    Handling h;
+    Handling h(*this);
     due->dueAt += std::int64_t(due->Interval) * kUnitsPerMs;  // a timer goes on ticking while enabled
     if (due->Interval <= 0) due->Enabled = false;
     if (due->onTick) due->onTick();

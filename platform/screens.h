@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/form.h"
+#include "platform/platform.h"
 
 namespace platform {
 
@@ -17,9 +18,9 @@ constexpr int Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 1
               Right = 39, Down = 40, Delete = 46;
 }
 
+// One machine's screens (platform::screens() gives those of the machine running here).
 class Screens {
 public:
-    static Screens& get();
 
     // Front to back.
     const std::vector<Form*>& order() const { return order_; }
@@ -41,14 +42,17 @@ public:
     void loaded(Form* f);
     void closed(Form* f, std::vector<std::unique_ptr<Control>> controls);
     void toFront(Form* f);
-    void reset();
+
+    // Something drawn changed since the display last took it: the window redraws only then.
+    bool changed = true;
 
 private:
     // Counts nested event handling, so that controls of a closed screen are freed only
     // when no handler of theirs can still be running.
     struct Handling {
-        Handling();
+        explicit Handling(Screens& s);
         ~Handling();
+        Screens& screens;
     };
     void editText(Control& box, int code);
 
@@ -56,5 +60,11 @@ private:
     std::vector<std::unique_ptr<Control>> graveyard_;
     int depth_ = 0;
 };
+
+// What a display shows and the pointer meets: the screens of this thread's machine, or none
+// between runs (a window that shows only its notices while two players meet).
+const Screens& shownScreens();
+// Whether the scene of this thread's machine changed since the last time it was taken.
+bool takeSceneChange();
 
 }  // namespace platform

@@ -31,6 +31,8 @@ public:
     // The keys of player 1 (left) or 2 (right), which his gamepad and the computer press.
     static platform::PlayerKeys keysOf(int player) { return match::MatchScreen::playerKeys(player == 2); }
     std::vector<platform::Form*> forms() { return {&form1, &form2, &form4, &form5, &form6}; }
+    // Its loaded screens from front to back, on the machine it plays on (none before it starts).
+    const std::vector<platform::Form*>& stack();
 
     HandOver handOver;
     match::MatchScreen form1;

@@ -7,7 +7,7 @@ namespace screens {
 
 using namespace platform;
 
-Intro::Intro(Game& game) : Form("Form5"), game_(game) {}
+Intro::Intro(Game& game) : Form(kName), game_(game) {}
 
 void Intro::design() {
     picture = look::kIntro;

@@ -8,6 +8,7 @@ namespace screens {
 
 class Intro : public platform::Form {
 public:
+    static constexpr char kName[] = "Form5";
     explicit Intro(Game& game);
 
 private:

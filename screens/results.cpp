@@ -8,7 +8,7 @@ namespace screens {
 
 using namespace platform;
 
-Results::Results(Game& game) : Form("Form6"), game_(game) {}
+Results::Results(Game& game) : Form(kName), game_(game) {}
 
 void Results::design() {
     picture = look::kBackground;
@@ -20,31 +20,32 @@ void Results::design() {
               Align::Center));
     add(image("Image4", 368, 345, 1080, 1080, look::kEmblem));
     add(image("Image5", 10553, 345, 1080, 1080, look::kIcon));
-    add(label("Label1", 1185, 2790, 4365, 1425, "", look::kWhite, name, Align::Center));
-    add(label("Label4", 6690, 2790, 4125, 1125, "", look::kWhite, name, Align::Center));
-    add(label("Label3", 2498, 4823, 1935, 1275, "", look::kLightYellow, score, Align::Center));
-    add(label("Label2", 7568, 4823, 1935, 1275, "", look::kLightYellow, score, Align::Center));
+    add(label(kName1, 1185, 2790, 4365, 1425, "", look::kWhite, name, Align::Center));
+    add(label(kName2, 6690, 2790, 4125, 1125, "", look::kWhite, name, Align::Center));
+    add(label(kScore1, 2498, 4823, 1935, 1275, "", look::kLightYellow, score, Align::Center));
+    add(label(kScore2, 7568, 4823, 1935, 1275, "", look::kLightYellow, score, Align::Center));
 
-    add(image("Image2", 240, 7455, 2655, 1440, look::kResultsMenu)).onClick = [this] {
+    add(image(kMenu, 240, 7455, 2655, 1440, look::kResultsMenu)).onClick = [this] {
         game_.form4.load();
         game_.form4.show();
         close();
     };
-    add(image("Image3", 4523, 7680, 2955, 1290, look::kResultsExit)).onClick = [] { endProgram(); };
-    add(image("Image1", 8940, 7455, 2910, 1650, look::kResultsPlay)).onClick = [this] {
+    add(image(kExit, 4523, 7680, 2955, 1290, look::kResultsExit)).onClick = [] { endProgram(); };
+    add(image(kPlay, 8940, 7455, 2910, 1650, look::kResultsPlay)).onClick = [this] {
         game_.form5.load();
         game_.form5.show();
         close();
     };
-    padStart = "Image1";
+    padStart = kPlay;
 }
 
 void Results::onLoad() {
     HandOver& h = game_.handOver;
-    find("Label1")->Caption = h.gname1.toText();
-    find("Label4")->Caption = h.gname2.toText();
-    find("Label2")->Caption = h.gscore1.toText();
-    find("Label3")->Caption = h.gscore2.toText();
+    find(kName1)->Caption = h.gname1.toText();
+    find(kName2)->Caption = h.gname2.toText();
+    // The match's score1 counts the goals in the left goal: player 2's.
+    find(kScore2)->Caption = h.gscore1.toText();
+    find(kScore1)->Caption = h.gscore2.toText();
     h.gscore1 = Value::number(0);
     h.gscore2 = Value::number(0);
 }

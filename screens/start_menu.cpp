@@ -1,14 +1,15 @@
 #include "screens/start_menu.h"
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 #include "screens/game.h"
 #include "look/look.h"
+#include "rink/geometry.h"
 
 namespace screens {
 
 using namespace platform;
 
-StartMenu::StartMenu(Game& game) : Form("Form4"), game_(game) {
+StartMenu::StartMenu(Game& game) : Form(kName), game_(game) {
     bind("spy", &spy);
     bind("spx", &spx);
     bind("sp", &sp);
@@ -31,11 +32,11 @@ void StartMenu::design() {
                                "LEVEL " + std::to_string(n), look::kWhite, level));
         c.onClick = [this, n] { chooseLevel(n); };
     }
-    Control& frame = add(shape("Shape1", 4080, 525, 6990, 4215));
+    Control& frame = add(shape(kFrame, 4080, 525, 6990, 4215));
     frame.Visible = true;
     frame.borderColor = rgb(255, 255, 0);
     frame.borderWidth = 5;
-    Control& disc = add(shape("b", 5670, 2460, 630, 795, ShapeKind::Circle));
+    Control& disc = add(shape(kDisc, 5670, 2460, 630, 795, ShapeKind::Circle));
     disc.Visible = true;
     disc.filled = true;
     disc.fillColor = rgb(255, 0, 0);
@@ -48,32 +49,32 @@ void StartMenu::design() {
     add(label("Label5", 645, 7170, 1350, 780, "AGE :", look::kWhite, words));
     add(label("Label7", 6540, 7230, 1350, 780, "AGE :", look::kWhite, words));
 
-    add(textBox("Text1", 2295, 5985, 3135, 660, entry, green, look::kLightYellow));
-    add(textBox("Text2", 2295, 7065, 3135, 660, entry, green, look::kLightYellow, 2));
-    Control& name2 = add(textBox("Text3", 8190, 6045, 3135, 660, entry, green, look::kLightYellow));
+    add(textBox(kName1, 2295, 5985, 3135, 660, entry, green, look::kLightYellow));
+    add(textBox(kAge1, 2295, 7065, 3135, 660, entry, green, look::kLightYellow, 2));
+    Control& name2 = add(textBox(kName2, 8190, 6045, 3135, 660, entry, green, look::kLightYellow));
     if (!computerName.empty()) {
         name2.Text = computerName;
         name2.locked = true;
     }
-    add(textBox("Text4", 8190, 7125, 3135, 660, entry, green, look::kLightYellow, 2));
+    add(textBox(kAge2, 8190, 7125, 3135, 660, entry, green, look::kLightYellow, 2));
 
-    add(image("Image2", 435, 8295, 720, 315, look::kMenuExit)).onClick = [] { endProgram(); };
-    add(image("Image3", 6555, 8295, 660, 465, look::kMenuHelp)).onClick = [this] { help(); };
-    add(image("Image1", 10020, 8295, 1545, 435, look::kMenuNext)).onClick = [this] { next(); };
-    padStart = "Image1";
+    add(image(kExit, 435, 8295, 720, 315, look::kMenuExit)).onClick = [] { endProgram(); };
+    add(image(kHelp, 6555, 8295, 660, 465, look::kMenuHelp)).onClick = [this] { help(); };
+    add(image(kNext, 10020, 8295, 1545, 435, look::kMenuNext)).onClick = [this] { next(); };
+    padStart = kNext;
 }
 
 void StartMenu::onLoad() {
     bounce = true;
     show();
-    sp = 200;
+    sp = rink::kSpeedPerLevel;
     sbmov();
 }
 
 void StartMenu::sbmov() {
     while (bounce) {
-        Control& b = *find("b");
-        const Control& frame = *find("Shape1");
+        Control& b = *find(kDisc);
+        const Control& frame = *find(kFrame);
         b.Left = b.Left + float(spx.toNumber());
         b.Top = b.Top + float(spy.toNumber());
         // Not strictly inside the frame on an axis: that step turns round (no value gives 0).
@@ -88,19 +89,22 @@ void StartMenu::sbmov() {
 
 void StartMenu::chooseLevel(int level) {
     for (int n = 1; n <= 3; ++n) find("Label" + std::to_string(n))->ForeColor = n == level ? rgb(255, 255, 0) : look::kWhite;
-    sp = 200.0 * level;
+    sp = rink::kSpeedPerLevel * level;
     spy = Value::number(200 * level);
     spx = Value::number(200 * level);
 }
 
 void StartMenu::next() {
     game_.handOver.gspeed = Value::number(sp);
-    game_.handOver.gname1 = Value::text(find("Text1")->Text);
-    game_.handOver.gname2 = Value::text(find("Text3")->Text.get() + " ");
+    game_.handOver.gname1 = Value::text(find(kName1)->Text);
+    game_.handOver.gname2 = Value::text(find(kName2)->Text.get() + " ");
     halt = -1;
     game_.form5.show();
 }
 
-void StartMenu::help() { backend().startHelpViewer(backend().programFolder() + "/help.txt"); }
+void StartMenu::help() {
+    platform::Machine& m = machine();
+    m.startHelpViewer(m.programFolder() + "/help.txt");
+}
 
 }  // namespace screens

@@ -12,6 +12,12 @@ namespace screens {
 class StartMenu : public platform::Form {
 public:
     explicit StartMenu(Game& game);
+
+    // Its name, and those of the controls that other parts of the game click or read.
+    static constexpr char kName[] = "Form4";
+    static constexpr char kName1[] = "Text1", kAge1[] = "Text2", kName2[] = "Text3", kAge2[] = "Text4";
+    static constexpr char kNext[] = "Image1", kExit[] = "Image2", kHelp[] = "Image3";
+    static constexpr char kDisc[] = "b", kFrame[] = "Shape1";
     void sbmov();  // the disc loop
 
     platform::Value spy, spx;

@@ -2,7 +2,8 @@
 // Writes a recording's blocks to its stream on a thread of its own, so that a pass of the game
 // never waits for the disk, nor makes a system call to wake the writer (either costs the game's
 // thread some 50 µs on a virtual machine, and a busy disk far more). The thread looks for blocks
-// every kLook and writes them in order, each whole in one write.
+// every kLook and writes them in order, each whole in one write. It only writes, on a clock of
+// its own: outside the deterministic line (HACKING.md).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

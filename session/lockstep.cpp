@@ -66,7 +66,7 @@ void Lockstep::setTimeOfDay(std::int64_t seconds) {
 }
 
 void Lockstep::send(Input input) {
-    if (platform::asksToLeave(input)) {
+    if (platform::asksToLeave(input) || (setup_.leaves && setup_.leaves(input))) {
         leaving_ = true;
         return;
     }

@@ -7,6 +7,9 @@
 //
 // The lockstep is the shared game's source of inputs, and it is itself the outside that the
 // local source (a script, or the window's players) sends to and asks time of.
+//
+// It reads a steady clock, but only to pace the ticks and to time out a silent machine, never
+// to decide what a tick holds: it lies outside the deterministic line (HACKING.md).
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -36,6 +39,9 @@ public:
         // not give. It runs on both machines at the same tick, so it may read the game's state.
         std::function<std::vector<platform::Input>(int seat, const platform::Input&)> seatInputs;
         std::function<std::uint64_t()> digest;  // of the game's state
+        // Whether an input of the player here asks to leave the match, as Escape and closing the
+        // window do: he leaves, and the other machine's player is told and plays on alone.
+        std::function<bool(const platform::Input&)> leaves;
         // A live source (the window) grants one tick at a time at its own pace; a script asks
         // for as much time as it likes.
         bool live = false;

@@ -57,8 +57,7 @@ void StateHash::add(const platform::Control& c) {
     if (c.Enabled) add(std::uint64_t(c.dueAt));
 }
 
-void StateHash::add(const platform::Form& form) {
-    const auto& stack = platform::Screens::get().order();
+void StateHash::add(const platform::Form& form, const std::vector<platform::Form*>& stack) {
     const auto place = std::find(stack.begin(), stack.end(), &form) - stack.begin();
     add(std::uint64_t(form.loaded()) | std::uint64_t(form.visible()) << 1 | std::uint64_t(place) << 8);
     add(bits(form.left) | bits(form.top) << 32);

@@ -5,6 +5,7 @@
 // through a step that loses nothing, so two states that differ in one word always differ.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/form.h"
 #include "platform/value.h"
@@ -17,9 +18,9 @@ public:
     void add(std::string_view text);
     void add(const platform::Value& value);
     void add(const platform::Control& control);
-    // Loaded, visible, its place in the stack of screens, its window, its variables, its
-    // controls and which of them has the focus.
-    void add(const platform::Form& form);
+    // Loaded, visible, its place in the stack of loaded screens (front to back), its window,
+    // its variables, its controls and which of them has the focus.
+    void add(const platform::Form& form, const std::vector<platform::Form*>& stack);
     std::uint64_t value() const;
 
 private:

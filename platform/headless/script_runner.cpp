@@ -211,8 +211,8 @@ void ScriptRunner::check(bool ok, const std::string& name, const std::string& ac
 
 std::string ScriptRunner::screensWords() {
     std::string s;
-    for (Form* f : Screens::get().order()) s += f->name() + (f->visible() ? "+ " : "- ");
-    Control* c = Screens::get().focus();
+    for (Form* f : platform::screens().order()) s += f->name() + (f->visible() ? "+ " : "- ");
+    Control* c = platform::screens().focus();
     return s + "focus=" + (c ? c->form->name() + "." + c->name : std::string("none"));
 }
 

@@ -210,7 +210,7 @@ TwipPoint Display::twipsAt(int x, int y) const {
 void Display::pointerAt(int x, int y) {
     Form* f = nullptr;
     TwipPoint at = twipsAt(x, y);
-    Screens::get().controlAt(at.x, at.y, &f);
+    shownScreens().controlAt(at.x, at.y, &f);
     SDL_Cursor* want = arrow_;
     if (f && !f->pointer.empty()) {
         auto it = cursors_.find(f->pointer);
@@ -231,7 +231,7 @@ void Display::pointerAt(int x, int y) {
 }
 
 void Display::refreshTextInput() {
-    Control* c = Screens::get().focus();
+    Control* c = shownScreens().focus();
     bool want = c && c->kind == Kind::TextBox;
     if (want == textInput_) return;
     textInput_ = want;

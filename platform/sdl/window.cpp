@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 #include "platform/screens.h"
 #include "platform/sdl/folder.h"
@@ -109,7 +110,7 @@ void Window::startHelpViewer(const std::string& file) {
 void Window::showHelp() {
     display_->help().open(helpFile_);
     display_->invalidate();
-    sceneChanged = true;
+    redraw_ = true;
 }
 
 std::int64_t Window::realNow() const {
@@ -123,7 +124,7 @@ void Window::handle(const void* raw) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     if (display_->help().shown() && display_->help().handle(e)) {
         display_->invalidate();
-        sceneChanged = true;
+        redraw_ = true;
         return;
     }
     if (replaying_) return handleReplaying(raw);
@@ -146,7 +147,7 @@ void Window::handle(const void* raw) {
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
             TwipPoint at = display_->twipsAt(e.button.x, e.button.y);
-            if (Control* c = Screens::get().controlAt(at.x, at.y))
+            if (Control* c = shownScreens().controlAt(at.x, at.y))
                 inputs_.push_back({Input::Kind::Click, 0, c->form->name() + "." + c->name});
         }
         break;
@@ -163,7 +164,7 @@ void Window::handleReplaying(const void* raw) {
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             display_->invalidate();
-            sceneChanged = true;
+            redraw_ = true;
         }
         break;
     default: break;
@@ -175,8 +176,8 @@ void Window::afterEvents() {
     if (noticeUntil_ >= 0 && realNow() >= noticeUntil_) showNotice("");
     if (!replaying_) pads_->repeat();
     display_->refreshTextInput();
-    if (sceneChanged) {
-        sceneChanged = false;
+    // (Both taken: the machine's scene and the window's own reasons to draw.)
+    if (takeSceneChange() | std::exchange(redraw_, false)) {
         if (display_->draw() && !drawn_) {
             drawn_ = true;
             if (const char* log = SDL_getenv("BLIXO_PASS_LOG")) passLog_ = std::fopen(log, "w");
@@ -227,7 +228,7 @@ void Window::waitUntil(std::int64_t moment, Until until) {
 
 void Window::showNotice(const std::string& text) {
     noticeUntil_ = -1;
-    if (display_->showNotice(text)) sceneChanged = true;
+    if (display_->showNotice(text)) redraw_ = true;
 }
 
 void Window::showNotice(const std::string& text, std::chrono::milliseconds shownFor) {

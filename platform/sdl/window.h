@@ -98,6 +98,7 @@ private:
     std::string helpFile_;
     std::FILE* passLog_ = nullptr;  // BLIXO_PASS_LOG: the pace of passes, for tools/bench-window.sh
     bool drawn_ = false;
+    bool redraw_ = true;  // the window itself needs drawing (exposed, a notice, the help)
 };
 
 }  // namespace platform::sdl

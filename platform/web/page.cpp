@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "platform/screens.h"
 
@@ -111,7 +112,7 @@ void Page::take(const std::string& record) {
         int x = 0, y = 0;
         words >> x >> y;
         Form* form = nullptr;
-        Control* c = Screens::get().controlAt(float(x) * kTwipsPerPixel, float(y) * kTwipsPerPixel, &form);
+        Control* c = shownScreens().controlAt(float(x) * kTwipsPerPixel, float(y) * kTwipsPerPixel, &form);
         if (kind == 'C' && c) inputs_.push_back({Input::Kind::Click, 0, c->form->name() + "." + c->name});
         const std::string pointer = form ? form->pointer : "";
         if (kind == 'M' && pointer != pointer_) showPointer((pointer_ = pointer).c_str());
@@ -151,7 +152,7 @@ void Page::take(const std::string& record) {
         [[fallthrough]];
     case 'R':  // the help screen went
         damage_.invalidate();
-        sceneChanged = true;
+        redraw_ = true;
         break;
     default: break;
     }
@@ -164,8 +165,8 @@ void Page::takeRecords() {
 
 void Page::afterRecords() {
     pads_.repeat(std::uint64_t(emscripten_get_now()));
-    if (!sceneChanged) return;
-    sceneChanged = false;
+    // (Both taken: the machine's scene and the page's own reasons to draw.)
+    if (!(takeSceneChange() | std::exchange(redraw_, false))) return;
     painter_.paint(painter_.nextFrame(damage_));
 }
 

@@ -51,6 +51,7 @@ private:
     PadPresses pads_;
     std::array<std::array<int, 2>, 2> padButtons_{};  // each player's pad: A and Start down
     std::string pointer_;  // the pointer picture shown over the canvas
+    bool redraw_ = true;   // the page itself needs drawing (a font arrived, the help went)
 };
 
 }  // namespace platform::web

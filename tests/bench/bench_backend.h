@@ -1,21 +1,24 @@
 #pragma once
-// What the benchmarks run the game on: time moves only when they move it, cues are dropped,
-// and the puck is kept in a rally in the middle of the rink.
+// What the benchmarks run the game on: a machine bound to the thread and never run, so that
+// only the rules are measured (time stands at its start, cues are dropped), and the puck kept
+// in a rally in the middle of the rink.
 #include "match/match_screen.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace bench {
 
-class Backend : public platform::Backend {
+class Stage : platform::InputSource, platform::Devices {
 public:
-    std::int64_t now() override { return t; }
-    void giveWay() override {}
-    void runIdle() override {}
-    int clockSecond() override { return 25; }
+    Stage() : machine_(*this, *this), binding_(machine_) {}
+
+private:
+    bool next(platform::Outside&) override { return false; }
     void playCue(const std::string&) override {}
     std::string programFolder() override { return "."; }
     void startHelpViewer(const std::string&) override {}
-    std::int64_t t = 0;
+
+    platform::Machine machine_;
+    platform::Machine::Binding binding_;
 };
 
 // Back to a rally in the middle of the rink whenever the puck nears an end or stops.

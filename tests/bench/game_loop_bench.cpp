@@ -2,15 +2,13 @@
 // steps) with the puck in play and both mallets moving.
 #include <benchmark/benchmark.h>
 
-#include "platform/platform.h"
 #include "tests/bench/bench_backend.h"
 #include "screens/game.h"
 
 namespace {
 
 void BM_GamePass(benchmark::State& state) {
-    bench::Backend quiet;  // time stands still: only the rules are measured
-    platform::setBackend(&quiet);
+    bench::Stage stage;
     Game game;
     game.handOver.gspeed = platform::Value::number(400);
     game.form1.load();
@@ -19,8 +17,9 @@ void BM_GamePass(benchmark::State& state) {
         state.PauseTiming();
         bench::keepRally(m);
         m.run = m.RUNR = true;
-        m.DIR = m.l->Top > 6000 ? "UR" : "DR";
-        m.DIR2 = m.r->Top > 6000 ? "UL" : "DL";
+        using platform::Direction;
+        m.DIR = m.l->Top > 6000 ? Direction::UpRight : Direction::DownRight;
+        m.DIR2 = m.r->Top > 6000 ? Direction::UpLeft : Direction::DownLeft;
         state.ResumeTiming();
         m.pass();
     }

@@ -15,8 +15,8 @@ namespace {
 void BM_ComputerTurn(benchmark::State& state) {
     // Time moves on one pass a turn. The game loop never runs inside a key press here (running
     // stays False), so only the computer and the key handlers are measured.
-    bench::Backend clock;
-    platform::setBackend(&clock);
+    bench::Stage stage;
+    std::int64_t now = 0;
     Game game;
     game.handOver.gspeed = platform::Value::number(400);
     game.form1.show();
@@ -30,9 +30,9 @@ void BM_ComputerTurn(benchmark::State& state) {
         // A goal's pause is closed at once, and the loop is kept from running in a key press.
         game.form2.close();
         m.running = platform::Value::boolean(false);
-        clock.t += platform::kPassPeriod;
+        now += platform::kPassPeriod;
         state.ResumeTiming();
-        seats.takeTurns();
+        seats.takeTurns(now);
     }
     state.SetLabel(state.range(0) == 0 ? "easy" : state.range(0) == 1 ? "normal" : "hard");
 }

@@ -112,7 +112,6 @@ int main() {
     Window window("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon);
     Player player(window);
     platform::Machine machine(player, window);
-    platform::setBackend(&machine);
     Game game;
     match::MatchScreen& m = game.form1;
     VirtualPad pad1, pad2;
@@ -187,7 +186,7 @@ int main() {
         });
         waitFor(name + " steers", [&, c] {
             bool run = c.player == 1 ? m.run : m.RUNR;
-            const std::string& dir = c.player == 1 ? m.DIR : m.DIR2;
+            const std::string_view dir = platform::wordOf(c.player == 1 ? m.DIR : m.DIR2);
             float mx = mallet->Left - startLeft, my = mallet->Top - startTop;
             auto along = [](float moved, int want) { return want == 0 ? std::fabs(moved) < 1 : moved * float(want) >= 200; };
             return run && dir == c.direction && along(mx, c.dx) && along(my, c.dy);
@@ -209,13 +208,13 @@ int main() {
 
     // A pad pulled out lets go of its key; plugged in again it is player 1's once more.
     once("hold left", [&] { pad1.stick(-32767, 0); });
-    waitFor("moving left", [&] { return m.run && m.DIR == "LEFT"; });
+    waitFor("moving left", [&] { return m.run && m.DIR == platform::Direction::Left; });
     once("pull pad 1 out", [&] { pad1.detach(); });
     waitFor("the mallet stops", [&] { return !m.run; });
     once("plug pad 1 in", [&] { pad1.attach(); });
     wait(200, never);
     once("stick right", [&] { pad1.stick(32767, 0); });
-    waitFor("player 1 steers again", [&] { return m.run && m.DIR == "RIGHT" && !m.RUNR; });
+    waitFor("player 1 steers again", [&] { return m.run && m.DIR == platform::Direction::Right && !m.RUNR; });
     once("stick back", [&] { pad1.stick(0, 0); });
 
     machine.run([&] { game.start(); });

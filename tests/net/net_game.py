@@ -246,7 +246,8 @@ def bad(folder):
               f"after {line!r} on the {who} the other side sees him leave: {other.status}, {other.lines}")
     nowhere.finish(15)
     print(f"bad: the guest gives up after {nowhere.took():.1f} s")
-    check(nowhere.status == 2 and nowhere.errors == f"blixo-scenario: cannot reach the host {LOCAL}:{nowhere_port}\n",
+    check(nowhere.status == 2 and nowhere.errors ==
+          f"blixo-scenario: cannot reach the host {LOCAL}:{nowhere_port}: check its address, and that it forwards UDP port {nowhere_port}\n",
           f"a guest where no one listens: status {nowhere.status}, {nowhere.errors!r}")
     check(9.5 <= nowhere.took() <= 11, f"the guest tries for 10 s, not {nowhere.took():.1f}")
     alone.finish(40)

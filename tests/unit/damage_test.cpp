@@ -12,18 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <random>
 #include <iostream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/screens.h"
 #include "platform/damage.h"
+#include "platform/machine.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/notice.h"
 #include "platform/sdl/painter.h"
@@ -65,15 +63,12 @@ public:
     }
 
     void showNotice(const std::string& text) {
-        if (notice_->show(text, damage_)) sceneChanged = true;
+        if (notice_->show(text, damage_)) redraw_ = true;
     }
 
     // Paints what changed, keeps that, paints all again and compares; empty when alike.
     std::string check(int pass) {
-        if (sceneChanged) {
-            sceneChanged = false;
-            paint();
-        }
+        if (takeSceneChange() | std::exchange(redraw_, false)) paint();
         SDL_BlitSurface(surface_, nullptr, painted_, nullptr);
         damage_.invalidate();
         paint();
@@ -116,25 +111,16 @@ private:
     std::unique_ptr<sdl::Painter> painter_;
     std::unique_ptr<sdl::Notice> notice_;
     DamageTracker damage_;
+    bool redraw_ = true;
 };
 
-// Virtual time; every give-way is one pass: the inputs chosen at the last pass reach the game,
-// time moves on (now and then by seconds, as after a stall, so that matches end sooner), the
-// timers tick, the canvas is checked and the next inputs are chosen by what the front screen is.
-class RandomPlay : public Backend {
+// The players, at random: each time the machine asks, the canvas is checked, the next inputs
+// are chosen by what the front screen is, and a pass's time is granted (now and then seconds
+// more, as after a stall, so that matches end sooner).
+class RandomPlay final : public InputSource, public Devices {
 public:
     RandomPlay(Game& game, Canvas& canvas, std::uint64_t seed)
         : game_(game), canvas_(canvas), rng_(seed), noticeRng_(seed) {}
-
-    std::int64_t now() override { return now_; }
-    void giveWay() override { pass(); }
-    void runIdle() override {
-        for (;;) pass();
-    }
-    int clockSecond() override { return int(now_ / (1000 * kUnitsPerMs) % 60); }
-    void playCue(const std::string&) override {}
-    std::string programFolder() override { return BLIXO_ASSETS; }
-    void startHelpViewer(const std::string&) override {}
 
     int passes = 0;
     std::string failure;
@@ -142,44 +128,39 @@ public:
     int plays = 0, menus = 0;             // PLAY and MENU clicked on the results screen
 
 private:
-    void pass() {
-        while (!inputs_.empty()) {
-            auto input = std::move(inputs_.front());
-            inputs_.pop_front();
-            input();
-        }
-        std::int64_t moment = now_ + kPassPeriod + (chance(0.05) ? pick(1, 5) * 1000 * kUnitsPerMs : 0);
-        for (auto& screens = Screens::get(); screens.nextTimerDue() >= 0 && screens.nextTimerDue() <= moment;) {
-            now_ = std::max(now_, screens.nextTimerDue());
-            screens.tickDueTimer(now_);
-        }
-        now_ = std::max(now_, moment);
+    bool next(Outside& outside) override {
         // A notice of its own chance, so that the play goes as it would without one.
         if (std::bernoulli_distribution(0.02)(noticeRng_))
             canvas_.showNotice(kNotices[std::uniform_int_distribution<std::size_t>(0, std::size(kNotices) - 1)(noticeRng_)]);
         failure = canvas_.check(++passes);
         if (!failure.empty() || passes >= kPasses) throw PlayOver{};
-        Form* front = Screens::get().front();
+        Form* front = platform::screens().front();
         if (front && front != lastFront_) ++arrivals[front->name()];
         lastFront_ = front;
-        choose(front);
+        choose(front, outside);
+        outside.runUntil(outside.now() + kPassPeriod + (chance(0.05) ? pick(1, 5) * 1000 * kUnitsPerMs : 0));
+        return true;
     }
+    void playCue(const std::string&) override {}
+    std::string programFolder() override { return BLIXO_ASSETS; }
+    void startHelpViewer(const std::string&) override {}
 
-    void choose(Form* front) {
-        auto& screens = Screens::get();
-        auto click = [&](Form& f, const char* name) {
-            inputs_.push_back([&screens, &f, name = std::string(name)] {
-                if (f.loaded()) screens.click(f.find(name));
-            });
+    void choose(Form* front, Outside& outside) {
+        auto click = [&](Form& f, const char* name) { outside.send({Input::Kind::Click, 0, f.name() + "." + name}); };
+        auto key = [&](int code) {
+            // A press, and half the time its release at once; else the key is held till it is
+            // pressed and released again.
+            outside.send({Input::Kind::KeyDown, code, {}});
+            if (chance(0.5)) outside.send({Input::Kind::KeyUp, code, {}});
         };
         if (front == &game_.form4) {
             switch (pick(0, 12)) {
-            case 0: click(game_.form4, chance(0.5) ? "Text1" : "Text3"); break;
+            case 0: click(game_.form4, chance(0.5) ? screens::StartMenu::kName1 : screens::StartMenu::kName2); break;
             case 1: click(game_.form4, ("Label" + std::to_string(pick(1, 3))).c_str()); break;
-            case 2: type(any(kNames)); break;
+            case 2: outside.send({Input::Kind::Text, 0, any(kNames)}); break;
             case 3: key(any(kEditKeys)); break;
             case 4:
-                if (chance(0.3)) click(game_.form4, "Image1");  // NEXT, once the names had their turn
+                if (chance(0.3)) click(game_.form4, screens::StartMenu::kNext);  // once the names had their turn
                 break;
             default: break;
             }
@@ -191,18 +172,8 @@ private:
             // PLAY and MENU by turns, so that both ways back are taken.
             bool play = plays <= menus;
             (play ? plays : menus)++;
-            click(game_.form6, play ? "Image1" : "Image2");
+            click(game_.form6, play ? screens::Results::kPlay : screens::Results::kMenu);
         }
-    }
-
-    // A press, and half the time its release at once; else the key is held till it is pressed
-    // and released again.
-    void key(int code) {
-        inputs_.push_back([code] { Screens::get().keyDown(code); });
-        if (chance(0.5)) inputs_.push_back([code] { Screens::get().keyUp(code); });
-    }
-    void type(const char* text) {
-        inputs_.push_back([t = std::string(text)] { Screens::get().typeText(t); });
     }
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
@@ -225,8 +196,6 @@ private:
     Canvas& canvas_;
     std::mt19937_64 rng_;
     std::mt19937_64 noticeRng_;
-    std::int64_t now_ = 0;
-    std::deque<std::function<void()>> inputs_;
     Form* lastFront_ = nullptr;
 };
 
@@ -236,23 +205,23 @@ TEST(DamageTracking, PaintingOnlyTheDamagedPlacesShowsWhatAWholeRedrawShows) {
         ~Quit() { SDL_Quit(); }
     } quit;
     Canvas canvas;
-    Screens::get().reset();
     Game game;
     const char* seedText = std::getenv("BLIXO_RANDOM_SEED");
     const std::uint64_t seed = seedText ? std::strtoull(seedText, nullptr, 10) : 20261215;
     RandomPlay play(game, canvas, seed);
-    setBackend(&play);
-    try {
-        game.start();
-        play.runIdle();
-    } catch (const PlayOver&) {
+    {
+        // (Gone before the canvas: the closed screens' controls are freed while the painter lives.)
+        Machine machine(play, play);
+        try {
+            machine.run([&game] { game.start(); });
+        } catch (const PlayOver&) {
+        }
     }
-    Screens::get().reset();  // frees the closed screens' controls while the painter lives
     ASSERT_EQ(play.failure, "") << "seed " << seed << "; the canvases are in damage_test_painted.bmp and damage_test_whole.bmp";
     ASSERT_EQ(play.passes, kPasses);
     // The play went everywhere: every screen, and both ways back from the results.
-    for (const char* screen : {"Form1", "Form2", "Form4", "Form5", "Form6"})
-        EXPECT_GT(play.arrivals[screen], 0) << screen << " never came to the front";
+    for (Form* screen : game.forms())
+        EXPECT_GT(play.arrivals[screen->name()], 0) << screen->name() << " never came to the front";
     EXPECT_GT(play.plays, 0);
     EXPECT_GT(play.menus, 0);
     std::cout << play.passes << " passes; in front: ";

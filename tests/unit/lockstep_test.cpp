@@ -13,6 +13,7 @@
 #include "app/scenario_program.h"
 #include "platform/headless/script_runner.h"
 #include "platform/link.h"
+#include "tests/unit/memory_link.h"
 #include "platform/machine.h"
 #include "screens/game.h"
 #include "session/handshake.h"
@@ -26,55 +27,7 @@ using session::Lockstep;
 namespace wire = session::wire;
 using Kind = Link::Arrival::Kind;
 using Datagrams = std::vector<std::vector<std::uint8_t>>;
-
-// Two machines' ends of one connection: what one end sends the other receives, in order;
-// once an end lets go, the other hears that it is gone.
-class Connection {
-public:
-    class End final : public Link {
-    public:
-        End(Connection& connection, int side) : c_(connection), side_(side) {}
-        bool connected(int) override { return true; }
-        void send(std::span<const std::uint8_t> bytes) override {
-            std::lock_guard lock(c_.mutex_);
-            if (c_.gone_[0] || c_.gone_[1]) return;
-            c_.inbox_[1 - side_].emplace_back(bytes.begin(), bytes.end());
-            c_.arrived_.notify_all();
-        }
-        Arrival receive(int ms) override {
-            std::unique_lock lock(c_.mutex_);
-            auto& inbox = c_.inbox_[side_];
-            const bool other = c_.arrived_.wait_for(lock, std::chrono::milliseconds(ms),
-                                                    [&] { return !inbox.empty() || c_.gone_[1 - side_]; });
-            if (!inbox.empty()) {
-                Arrival arrival{Kind::Datagram, std::move(inbox.front())};
-                inbox.pop_front();
-                return arrival;
-            }
-            return {other ? Kind::Gone : Kind::Nothing, {}};
-        }
-        int roundTripMs() const override { return 0; }
-        int roundTripVarianceMs() const override { return 0; }
-        std::uint64_t bytesSent() const override { return 0; }
-        std::uint64_t bytesReceived() const override { return 0; }
-        void letGo() override {
-            std::lock_guard lock(c_.mutex_);
-            c_.gone_[side_] = true;
-            c_.arrived_.notify_all();
-        }
-
-    private:
-        Connection& c_;
-        int side_;
-    };
-    End host{*this, 0}, guest{*this, 1};
-
-private:
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::array<std::deque<std::vector<std::uint8_t>>, 2> inbox_;  // what each end has yet to receive
-    std::array<bool, 2> gone_{};
-};
+using tests::Connection;
 
 void put(Link& link, const wire::Message& message) { link.send(wire::encode(message)); }
 
@@ -152,9 +105,15 @@ private:
 };
 
 Lockstep::Setup hostSetup(std::uint64_t digest) {
-    return {session::kHostSeat, 12 * 3600, wire::kLeastInputDelay,
-            [](int, const platform::Input& input) { return std::vector<platform::Input>{input}; },
-            [digest] { return digest; }, false, false, {}};
+    return {.seat = session::kHostSeat,
+            .timeOfDay = 12 * 3600,
+            .inputDelay = wire::kLeastInputDelay,
+            .seatInputs = [](int, const platform::Input& input) { return std::vector<platform::Input>{input}; },
+            .digest = [digest] { return digest; },
+            .leaves = {},
+            .live = false,
+            .realTime = false,
+            .fallBack = {}};
 }
 
 // Runs the host's side here, with an idle program, until its player leaves or the match ends.

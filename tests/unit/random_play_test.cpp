@@ -80,7 +80,7 @@ private:
         // One game loop at most. The menu's disc loop may run inside the last give-way of a
         // game loop that the match clock has ended (MENU clicked at once), but never in a match.
         const int loops = runner_->loopsInProgress();
-        platform::Form* front = platform::Screens::get().front();
+        platform::Form* front = platform::screens().front();
         const bool inMatch = front == &game_.form1 || front == &game_.form2;
         if (loops > (inMatch ? 1 : 2)) return fail(std::to_string(loops) + " loops at once");
         if (waitEnd_ >= 0 && runner_->now() != waitEnd_) return fail("a wait ended at the wrong moment");
@@ -130,7 +130,7 @@ private:
     }
 
     std::string nextLine() {
-        platform::Form* front = platform::Screens::get().front();
+        platform::Form* front = platform::screens().front();
         const std::string screen = front ? front->name() : "";
         if (chance(0.4)) return waitLine(screen == "Form5" ? 2000 : 150);
         if (screen == "Form4") {

@@ -386,12 +386,12 @@ TEST(StateHash, EveryPartOfTheStateCounts) {
     Steps look({[&game](Outside&) {
         const auto hashOf = [&game] {
             session::StateHash h;
-            for (const platform::Form* f : game.forms()) h.add(*f);
+            for (const platform::Form* f : game.forms()) h.add(*f, game.stack());
             return h.value();
         };
         const std::uint64_t before = hashOf();
         platform::Control& disc = *game.form4.find("b");
-        platform::Control& name = *game.form4.find("Text1");
+        platform::Control& name = *game.form4.find(screens::StartMenu::kName1);
         const std::function<void(bool)> changes[] = {
             [&](bool on) { disc.Left = on ? std::nextafter(float(disc.Left), 1e9f) : std::nextafter(float(disc.Left), 0.f); },
             [&](bool on) { name.Text = on ? "A" : ""; },

@@ -1,0 +1,46 @@
+#include "app/network_mode.h"
+
+#include "platform/net/enet_link.h"
+
+std::variant<Meeting, std::string> meet(const Place& place, std::uint32_t timeOfDay, const MeetingView& view) {
+    const session::Identity ours{BLIXO_VERSION, Game::kRules};
+    try {
+        if (place.hosting) {
+            auto link = platform::net::EnetLink::host(place.port);
+            link->refuseOthersWith(session::wire::encode(session::matchInProgress()));
+            auto welcome = session::welcomeGuest(*link, ours, timeOfDay, view.keepWaiting, view.guestRefused);
+            if (!welcome) return std::string();
+            return Meeting{std::move(link), session::kHostSeat, *welcome};
+        }
+        auto link = platform::net::EnetLink::join(place.host, place.port);
+        auto answer = session::joinHost(*link, ours, view.keepWaiting);
+        if (const auto* refuse = std::get_if<session::wire::Refuse>(&answer)) return "the host refused: " + refuse->reason;
+        if (const auto* welcome = std::get_if<session::wire::Welcome>(&answer))
+            return Meeting{std::move(link), session::kGuestSeat, *welcome};
+        return "cannot reach the host " + place.host + ":" + std::to_string(place.port) +
+               ": check its address, and that it forwards UDP port " + std::to_string(place.port);
+    } catch (const platform::net::NetError& e) {
+        return std::string(e.what());
+    }
+}
+
+session::Lockstep::Setup lockstepSetup(Game& game, SeatRules& rules, int seat, const session::wire::Welcome& welcome,
+                                       Pace pace) {
+    return {
+        .seat = seat,
+        .timeOfDay = welcome.timeOfDay,
+        .inputDelay = welcome.inputDelay,
+        .seatInputs = std::ref(rules),
+        .digest = [&game] { return digestWord(game); },
+        // EXIT, on the start menu or the results screen, leaves the match as Escape does.
+        .leaves =
+            [](const platform::Input& input) {
+                return input.kind == platform::Input::Kind::Click &&
+                       (input.text == std::string(screens::StartMenu::kName) + "." + screens::StartMenu::kExit ||
+                        input.text == std::string(screens::Results::kName) + "." + screens::Results::kExit);
+            },
+        .live = pace.live,
+        .realTime = pace.realTime,
+        .fallBack = std::move(pace.fallBack),
+    };
+}

@@ -1,0 +1,52 @@
+#pragma once
+// One way to wire a network game, for the game and the driver alike: the two machines meet
+// (this one waits for a guest on a port, or joins a host), then one lockstep carries the
+// match, set up the same way whatever shows it.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "app/network_seats.h"
+#include "platform/link.h"
+#include "session/handshake.h"
+#include "session/lockstep.h"
+
+// Where to meet: waiting on a port, or joining the host there.
+struct Place {
+    bool hosting = false;
+    std::string host;  // the host's name or IPv4 address, when joining
+    int port = 0;
+};
+
+// The two machines met: the link between them, the seat here and the host's welcome.
+struct Meeting {
+    std::unique_ptr<platform::Link> link;
+    int seat = session::kHostSeat;
+    session::wire::Welcome welcome;
+};
+
+// How the side here follows the meeting.
+struct MeetingView {
+    session::KeepWaiting keepWaiting;                       // false gives up
+    std::function<void(const std::string&)> guestRefused;  // a host refused a guest and waits on
+};
+
+// Meets the other machine: the meeting, or the line that says why none came about ("" when the
+// side here gave up before). A host welcomes with `timeOfDay`.
+std::variant<Meeting, std::string> meet(const Place& place, std::uint32_t timeOfDay, const MeetingView& view);
+
+// How the match keeps time: a live side (the window) grants a tick at a time and falls back
+// by what it waited; a script asks for as much as it likes, in real time or as fast as it can.
+struct Pace {
+    bool live = false;
+    bool realTime = false;
+    std::function<void(std::chrono::microseconds)> fallBack;
+};
+
+// The lockstep's setup for the seat here, as the host welcomed it: what each seat's inputs
+// become, and the digest.
+session::Lockstep::Setup lockstepSetup(Game& game, SeatRules& rules, int seat, const session::wire::Welcome& welcome,
+                                       Pace pace);
