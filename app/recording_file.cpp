@@ -54,8 +54,8 @@ RecordingFile::RecordingFile(std::string path) : path_(std::move(path)) {
             return;
         }
         ::close(fd);
-        fs::permissions(name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                        ec);
+        fs::permissions(
+            name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, ec);
         written_ = name;
     }
     out_.open(written_, std::ios::binary | std::ios::trunc);
@@ -70,7 +70,9 @@ RecordingFile::~RecordingFile() {
 }
 
 std::string RecordingFile::problem() const {
-    return problem_.empty() ? "" : "cannot write the recording " + path_ + " (" + problem_ + "): check the folder and its permissions";
+    return problem_.empty()
+               ? ""
+               : "cannot write the recording " + path_ + " (" + problem_ + "): check the folder and its permissions";
 }
 
 bool RecordingFile::putInPlace() {
@@ -128,8 +130,10 @@ bool RecordedRun::finish(bool programEnded) {
     const int error = recorder_->writeError();
     recorder_.reset();  // its writer is done with the file
     if (failed_) return false;
-    if (error != 0) giveUp(errorText(error));
-    else if (!file_.close()) giveUp(file_.reason());
+    if (error != 0)
+        giveUp(errorText(error));
+    else if (!file_.close())
+        giveUp(file_.reason());
     return !failed_;
 }
 

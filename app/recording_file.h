@@ -59,8 +59,8 @@ public:
     // `begun` says whether the run has really begun, asked at each call until it has (none: at
     // once); only then does the recording take the place of the last one. A file that could not
     // be opened is told of at once, and the run goes on unrecorded.
-    RecordedRun(platform::InputSource& source, RecordingFile& file, const session::Header& header, session::Digest digest,
-                Tell tell, std::function<bool()> begun = {});
+    RecordedRun(platform::InputSource& source, RecordingFile& file, const session::Header& header,
+                session::Digest digest, Tell tell, std::function<bool()> begun = {});
 
     bool next(platform::Outside& outside) override;
     void noteComputer(int player, const std::string& strength, std::uint64_t seed);

@@ -98,7 +98,9 @@ int updateRecording(const std::string& path, std::ostream& out, std::ostream& er
     std::istringstream again(renewed.text);
     std::ostringstream summary, problem;
     if (replayRecording(again, path, summary, problem) != 0)
-        return refuse("not updated: written anew, it would not replay as agreeing: " + lastLine(summary.str() + problem.str()), 2);
+        return refuse(
+            "not updated: written anew, it would not replay as agreeing: " + lastLine(summary.str() + problem.str()),
+            2);
     if (renewed.text == old.str()) {
         out << "up to date: " << printable(path, 200) << "\n" << summary.str();
         return 0;
@@ -110,7 +112,8 @@ int updateRecording(const std::string& path, std::ostream& out, std::ostream& er
         return 2;
     }
     const session::Header& was = replay.header();
-    out << "updated: " << printable(path, 200) << ", " << renewed.changed << " of " << renewed.digests << " digests changed";
+    out << "updated: " << printable(path, 200) << ", " << renewed.changed << " of " << renewed.digests
+        << " digests changed";
     if (was.version != BLIXO_VERSION || was.rules != Game::kRules)
         out << ", made by version " << printable(was.version) << " under rules " << was.rules << " before";
     out << "\n" << summary.str();

@@ -72,21 +72,25 @@ std::string contentOf(const fs::path& path) {
 class RecordingFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::path(testing::TempDir()) / ("recording-files-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ = fs::path(testing::TempDir()) /
+                  ("recording-files-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
     void TearDown() override { fs::remove_all(folder_); }
 
     // Plays `source`'s run recorded into `file`; returns what finish() says.
-    static bool play(platform::InputSource& players, RecordingFile& file, Told& told, std::function<bool()> begun = {}) {
+    static bool play(platform::InputSource& players, RecordingFile& file, Told& told,
+                     std::function<bool()> begun = {}) {
         Game game;
         platform::headless::Witness witness;
         RecordedRun run(players, file, {"1.0.0", 1, "window", ""}, digestOf(game), told.tell(), std::move(begun));
         platform::Machine machine(run, witness);
         return run.finish(machine.run([&game] { game.start(); }) == platform::Machine::Ending::ProgramEnded);
     }
-    std::size_t filesInFolder() const { return std::size_t(std::distance(fs::directory_iterator(folder_), fs::directory_iterator())); }
+    std::size_t filesInFolder() const {
+        return std::size_t(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+    }
 
     fs::path folder_;
 };
@@ -144,7 +148,8 @@ TEST_F(RecordingFileTest, AFileThatCannotBeWrittenIsToldOfAndTheGameGoesOn) {
         auto toldAfter = std::chrono::steady_clock::duration::max();
         int calls = 0;
         Passes players([&](int call) {
-            if (!told.lines.empty() && toldAfter == toldAfter.max()) toldAfter = std::chrono::steady_clock::now() - start;
+            if (!told.lines.empty() && toldAfter == toldAfter.max())
+                toldAfter = std::chrono::steady_clock::now() - start;
             if (writes) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             calls = call;
             return call < 300;
@@ -152,14 +157,16 @@ TEST_F(RecordingFileTest, AFileThatCannotBeWrittenIsToldOfAndTheGameGoesOn) {
         EXPECT_FALSE(play(players, file, told)) << c.path;
         EXPECT_EQ(calls, 300) << c.path << ": the game went on";
         ASSERT_EQ(told.lines.size(), 1u) << c.path;
-        EXPECT_EQ(told.lines[0], "cannot write the recording " + c.path + " (" + c.reason + "); the game goes on without it");
+        EXPECT_EQ(told.lines[0],
+                  "cannot write the recording " + c.path + " (" + c.reason + "); the game goes on without it");
         EXPECT_EQ(told.notices[0], "cannot write the recording (" + c.reason + "):\nthe game goes on without it");
         EXPECT_LT(toldAfter, std::chrono::seconds(1)) << c.path;
     }
     EXPECT_EQ(filesInFolder(), 1u) << "nothing left beside the files";
     // As --record asks it: refused before the game starts.
     EXPECT_EQ(RecordingFile(cases[1].path).problem(),
-              "cannot write the recording " + cases[1].path + " (No such file or directory): check the folder and its permissions");
+              "cannot write the recording " + cases[1].path +
+                  " (No such file or directory): check the folder and its permissions");
     EXPECT_EQ(RecordingFile("/dev/full").problem(), "");
 }
 
