@@ -2,15 +2,13 @@
 // play one match on two machines over the network.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <utility>
 
 #include "app/command_line.h"
 #include "app/network_mode.h"
+#include "app/recording_file.h"
 #include "app/recording_program.h"
 #include "platform/machine.h"
 #include "platform/net/enet_link.h"
@@ -64,57 +62,41 @@ std::unique_ptr<platform::sdl::Window> openWindow(platform::sdl::WindowMode mode
     return std::make_unique<platform::sdl::Window>("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon, mode);
 }
 
-// The players play; with a recorder, what they do is written down as it goes. The window opens
+// Tells the player at once: a line on standard error, and a notice on the screen for a while.
+RecordedRun::Tell tellPlayer(platform::sdl::Window& window) {
+    return [&window](const std::string& line, const std::string& notice) {
+        fail(line, 0);
+        window.aside().showNotice(notice, std::chrono::seconds(5));
+    };
+}
+
+// The players play; with --record, what they do is written down as it goes. The window opens
 // once the recording's file is known to be there (unless it is open already). The players'
 // inputs come from the window, or from `players` standing between them.
 int play(Game& game, const Options& options, platform::sdl::WindowMode mode, platform::sdl::Window* open = nullptr,
          platform::InputSource* players = nullptr) {
-    std::ofstream file;
-    if (!options.record.empty()) {
-        file.open(options.record, std::ios::binary | std::ios::trunc);
-        if (!file) return fail("cannot write the recording " + options.record + ": check the folder and its permissions", 1);
-    }
+    RecordingFile file(options.record);
+    if (!file.problem().empty()) return fail(file.problem(), 1);
     std::unique_ptr<platform::sdl::Window> opened;
     if (!open) open = (opened = openWindow(mode)).get();
     platform::sdl::Window& window = *open;
-    if (!players) players = &window;
-    std::optional<session::Recorder> recorder;
-    if (file.is_open())
-        recorder.emplace(*players, file, session::Header{BLIXO_VERSION, Game::kRules, modeWord(mode), options.computer},
-                         digestOf(game));
-    platform::Machine machine(recorder ? static_cast<platform::InputSource&>(*recorder) : *players, window);
+    RecordedRun run(players ? *players : window, file, {BLIXO_VERSION, Game::kRules, modeWord(mode), options.computer},
+                    digestOf(game), tellPlayer(window));
+    platform::Machine machine(run, window);
     ComputerHand hand = computerSeats();
     const auto ending = machine.run([&] {
         if (!options.computer.empty()) {
             game.form4.computerName = "Computer";
             const std::uint64_t seed = std::random_device{}();
             hand(2, options.computer, seed);
-            if (recorder) recorder->noteComputer(2, options.computer, seed);
+            run.noteComputer(2, options.computer, seed);
         }
         game.start();
     });
-    if (recorder) {
-        recorder->finish(ending == platform::Machine::Ending::ProgramEnded);
-        if (!file.flush()) return fail("could not write all of the recording " + options.record + " (is the disk full?)", 1);
-    }
-    return 0;
+    return run.finish(ending == platform::Machine::Ending::ProgramEnded) ? 0 : 1;
 }
 
 // ---- A network game -----------------------------------------------------------------------------
-
-// Where a network game is recorded unless --record says: the last one is kept, so that a
-// match that went wrong can be looked into.
-std::string networkRecording(const Options& options) {
-    if (!options.record.empty()) return options.record;
-    namespace fs = std::filesystem;
-    const char* state = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    fs::path folder = state && *state ? fs::path(state) : home && *home ? fs::path(home) / ".local/state" : fs::temp_directory_path();
-    folder /= "blixo-blaxo";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    return (folder / "last-network-game.rec").string();
-}
 
 // A guest tries this long to reach the host.
 constexpr auto kGuestTries = std::chrono::seconds(20);
@@ -168,9 +150,8 @@ std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Windo
 // One match on two machines, from the start menu on; how it ended, and the line for the player.
 session::Lockstep::End playMatch(Meeting& meeting, const Options& options, platform::sdl::Window& window,
                                  platform::sdl::WindowMode mode, std::string& why) {
-    const std::string recordingFile = networkRecording(options);
-    std::ofstream file(recordingFile, std::ios::binary | std::ios::trunc);
-    if (!file) throw platform::sdl::Fatal("cannot write the recording " + recordingFile + ": check the folder and its permissions");
+    // The automatic recording is a convenience: the game goes on without it.
+    RecordingFile file(options.record.empty() ? automaticRecording() : options.record);
     Game game;
     SeatRules rules(game, meeting.seat);
     session::Lockstep lockstep(*meeting.link, window,
@@ -182,14 +163,15 @@ session::Lockstep::End playMatch(Meeting& meeting, const Options& options, platf
                                return window.aside().waitAside(2);
                            },
                            [&window] { window.aside().showNotice(""); }});
-    session::Recorder recorder(lockstep, file, {BLIXO_VERSION, Game::kRules, modeWord(mode), ""}, digestOf(game));
-    platform::Machine machine(recorder, window);
+    // The last network game's recording is kept until the other machine's first inputs are in.
+    RecordedRun run(lockstep, file, {BLIXO_VERSION, Game::kRules, modeWord(mode), ""}, digestOf(game), tellPlayer(window),
+                    [&lockstep] { return lockstep.figures().ticks > 0; });
+    platform::Machine machine(run, window);
     const auto ending = machine.run([&game] { game.start(); });
     lockstep.leave();
-    recorder.finish(ending == platform::Machine::Ending::ProgramEnded);
-    file.flush();
+    run.finish(ending == platform::Machine::Ending::ProgramEnded);
     using End = session::Lockstep::End;
-    why = lockstep.endMessage() + (lockstep.end() == End::Differs ? "; it is recorded in " + recordingFile : "");
+    why = lockstep.endMessage() + (lockstep.end() == End::Differs && run.kept() ? "; it is recorded in " + file.path() : "");
     return lockstep.end();
 }
 
@@ -222,6 +204,11 @@ private:
 // One match on two machines; when the other player leaves or the connection is lost, the game
 // goes on here as a game of its own, in which a host takes a new guest on his start menu.
 int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
+    // A recording asked for that cannot be written is refused before anything starts.
+    if (!options.record.empty()) {
+        const RecordingFile asked(options.record);
+        if (!asked.problem().empty()) return fail(asked.problem(), 1);
+    }
     auto window = openWindow(mode);
     std::optional<Meeting> meeting = meetOnScreen(options, *window);
     Options alone = options;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/recording_program.h"
+#include "app/recording_update.h"
 #include "opponent/opponent.h"
 #include "platform/headless/script_words.h"
 #include "session/recorder.h"
@@ -13,7 +14,7 @@
 namespace {
 
 using platform::headless::printable;
-const char* const kUsage = "usage: blixo-scenario [FILE] | --record RECORDING [FILE] | --replay RECORDING\n";
+const char* const kUsage = "usage: blixo-scenario [FILE] | --record RECORDING [FILE] | --replay RECORDING [--update]\n";
 
 // Opens a script named on the command line; false (and an error line) when it cannot be read.
 bool openScript(const std::string& path, std::ifstream& file, std::ostream& err) {
@@ -116,6 +117,7 @@ int runScenario(const std::vector<std::string>& args, std::istream& in, std::ost
         session::Replay replay(args[1], replayingProgram(game, BLIXO_VERSION));
         return runReplay(game, replay, args[1], out, err, INT64_MAX / platform::kUnitsPerMs);
     }
+    if (option == "--replay" && args.size() == 3 && args[2] == "--update") return updateRecording(args[1], out, err);
     const bool record = option == "--record" && (args.size() == 2 || args.size() == 3);
     const std::size_t scriptArg = record ? 2 : 0;
     if (option.starts_with("--") ? !record : args.size() > 1) {

@@ -19,7 +19,7 @@ int recordScript(std::istream& script, std::ostream& recording, std::ostream& ou
 int replayRecording(std::istream& recording, const std::string& name, std::ostream& out, std::ostream& err,
                     std::int64_t virtualTimeLimitMs = INT64_MAX / platform::kUnitsPerMs);
 
-// blixo-scenario [FILE] | --record RECORDING [FILE] | --replay RECORDING: runs the game under
-// the script in FILE (or in `in` when it is left out), or replays a recording; returns the
-// exit status.
+// blixo-scenario [FILE] | --record RECORDING [FILE] | --replay RECORDING [--update]: runs the
+// game under the script in FILE (or in `in` when it is left out), or replays a recording (and
+// writes it anew for the game as it now is); returns the exit status.
 int runScenario(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);

@@ -1,5 +1,6 @@
 #include "session/block_writer.h"
 
+#include <cerrno>
 #include <ostream>
 
 namespace session {
@@ -36,8 +37,10 @@ void BlockWriter::run() {
         if (!queued_.empty()) {
             taking.swap(queued_);
             lock.unlock();
+            errno = 0;
             out_.write(taking.data(), std::streamsize(taking.size()));
             out_.flush();
+            if (!out_ && error_ == 0) error_ = errno != 0 ? errno : EIO;
             taking.clear();
             lock.lock();
         }

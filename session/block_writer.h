@@ -4,6 +4,7 @@
 // thread some 50 µs on a virtual machine, and a busy disk far more). The thread looks for blocks
 // every kLook and writes them in order, each whole in one write. It only writes, on a clock of
 // its own: outside the deterministic line (HACKING.md).
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <iosfwd>
@@ -26,6 +27,9 @@ public:
     void write(std::string_view block);
     // Returns once every block handed over is written and the stream flushed.
     void drain();
+    // The error (an errno value) of the first write that failed, within a look of it; 0 while
+    // every block got through.
+    int error() const { return error_; }
 
 private:
     void run();
@@ -35,6 +39,7 @@ private:
     std::condition_variable wake_, written_;  // wake_: only to stop or drain at once
     std::string queued_;   // handed over, not yet taken by the thread
     bool stop_ = false, draining_ = false;
+    std::atomic<int> error_{0};
     std::thread thread_;
 };
 

@@ -26,6 +26,12 @@ std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) {
     return ~crc;
 }
 
+std::string stateLine(long long pass, const std::vector<std::pair<std::string, std::string>>& digest) {
+    std::string line = "# state " + std::to_string(pass);
+    for (const auto& [name, value] : digest) line.append(" ").append(name).append("=").append(value);
+    return line;
+}
+
 std::string hexWord(std::uint64_t value, int digits) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string word(std::size_t(digits), '0');

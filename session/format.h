@@ -65,6 +65,9 @@ inline constexpr std::uint64_t kMostPasses = 24 * 3600 * platform::kPassesPerSec
 // `value` as `digits` lower-case hexadecimal digits, its lowest ones.
 std::string hexWord(std::uint64_t value, int digits);
 
+// A digest taken at a pass, as its line: "# state PASS NAME=VALUE ...".
+std::string stateLine(long long pass, const std::vector<std::pair<std::string, std::string>>& digest);
+
 // The CRC-32 (as zip and PNG have it) of `bytes`, continuing from `crc`.
 std::uint32_t crc32(std::string_view bytes, std::uint32_t crc = 0);
 

@@ -178,15 +178,10 @@ void Recorder::writeMergedPasses() {
 void Recorder::writeDigest() {
     writeMergedPasses();
     digestAt_ = proxy_.outside ? proxy_.outside->passes() : 0;
-    put("# state ");
-    number(std::uint64_t(digestAt_));
-    for (const auto& [name, value] : digest_()) {
+    const auto digest = digest_();
+    for (const auto& [name, value] : digest)
         if (!isWord(name, true) || !(value.empty() || isWord(value))) refuse("a digest with blanks in its words");
-        put(" ");
-        put(name);
-        put("=");
-        put(value);
-    }
+    put(stateLine(digestAt_, digest));
     endLine();
 }
 

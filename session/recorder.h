@@ -30,6 +30,9 @@ public:
     void noteComputer(int player, const std::string& strength, std::uint64_t seed);
     // After the run: the last digest and the proper end, written and flushed.
     void finish(bool programEnded);
+    // The error (an errno value) of the first write to the file that failed, known within a
+    // tenth of a second of it; 0 while all is written.
+    int writeError() const { return out_.error(); }
 
 private:
     // The machine's side, seen through the recorder: every call is written down, then passed on.

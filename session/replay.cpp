@@ -114,10 +114,12 @@ bool Replay::readHeader() {
     }
     if (header_.version.empty() || header_.window.empty() || header_.rules < 0)
         return damaged(lineNo_, "the header is incomplete");
-    if (header_.version != program_.version)
+    // A recording being renewed comes from whichever version and rules.
+    if (!program_.renewing && header_.version != program_.version)
         return badFile("made by version " + cited(header_.version) + ", this is " + program_.version);
-    if (header_.rules != program_.rules) return badFile("made under other rules (" + std::to_string(header_.rules) +
-                                                        ", these are " + std::to_string(program_.rules) + ")");
+    if (!program_.renewing && header_.rules != program_.rules)
+        return badFile("made under other rules (" + std::to_string(header_.rules) + ", these are " +
+                       std::to_string(program_.rules) + ")");
     cursor_ = block_.size();  // the body begins with the next block
     return true;
 }
@@ -299,6 +301,10 @@ bool Replay::compareDigest(std::string_view rest, long long passes) {
         if (equals == 0 || equals == std::string_view::npos) return damaged(lineAt_, "a malformed state");
     }
     if (checking_) return true;
+    if (program_.renewing) {
+        renewed_[lineAt_] = stateLine(passes, program_.digest ? program_.digest() : std::vector<std::pair<std::string, std::string>>());
+        return true;
+    }
     const long long recorded = (long long)*pass;
     if (recorded != passes) return differ(recorded, "the replay is at pass " + std::to_string(passes));
     const auto actual = program_.digest ? program_.digest() : std::vector<std::pair<std::string, std::string>>();

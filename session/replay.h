@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ public:
         int rules = 0;
         Digest digest;
         std::function<bool(int player, const std::string& strength, std::uint64_t seed)> computer;
+        // Replayed to be written anew: a recording of another version or rules is taken, and
+        // its digests are not compared but taken again (renewedStates()).
+        bool renewing = false;
     };
 
     struct Verdict {
@@ -49,6 +53,9 @@ public:
     // Known once the replay is over (at once for a bad header).
     const Verdict& verdict() const { return verdict_; }
     bool over() const { return over_; }
+    // Renewing: the digests the program gives now, as lines, by the line of the file each
+    // stands in for.
+    const std::map<long long, std::string>& renewedStates() const { return renewed_; }
 
 private:
     enum class Read { Line, Partial, TooLong, End };
@@ -83,6 +90,7 @@ private:
     long long cursorLine_ = 0; // its line number
     long long lineAt_ = 0;     // the number of the line running
     bool tail_ = false;        // the block has no check: the file was cut there
+    std::map<long long, std::string> renewed_;
 };
 
 }  // namespace session

@@ -2,7 +2,8 @@
 # A match played in the real window with --record replays exactly: headlessly (the driver, twice
 # alike) and in the window at its own pace. A game killed while it records leaves a recording
 # that replays as cut short; Escape leaves a replay in the window. A recording damaged at its
-# end is named at once, before any window opens.
+# end is named at once, before any window opens. A recording that cannot be written is told of
+# at once, on standard error and on the screen, and the game goes on.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 game=${1:?usage: recording.sh path/to/blixo-blaxo path/to/blixo-scenario}
@@ -68,6 +69,33 @@ wait_for_match "$WORK/replay.png" 15
 xdotool key Escape
 expect_game_ends 3 "Escape"
 [ "$(wc -l <"$GAME_ERR")" -eq 1 ] || fail "not one line on leaving: $(cat "$GAME_ERR")"
+
+step "a recording that cannot be written is told of at once"
+: >"$GAME_ERR"
+start_game "$game" --record /dev/full
+wait_for_menu "$WORK/full.png"
+end=$((SECONDS + 2))
+until grep -q "cannot write the recording /dev/full (No space left on device); the game goes on" "$GAME_ERR"; do
+  [ $SECONDS -lt $end ] || fail "not told within a second or two of the menu"
+  sleep 0.05
+done
+shot "$WORK/full.png"
+# The notice's band darkens the menu's background to about a third.
+expect_pixel "$WORK/full.png" 20 300 "$(python3 -c "
+c = bytes.fromhex('$(pixel "$WORK/menu.png" 20 300)'); print(''.join('%02x' % (v * 79 // 255) for v in c))")" "the notice's band"
+
+step "and the game goes on without it"
+to_match
+play_both 2
+xdotool key Escape
+end=$((SECONDS + 5))
+while kill -0 "$GAME_PID" 2>/dev/null; do
+  [ $SECONDS -lt $end ] || fail "Escape did not end the game"
+  sleep 0.05
+done
+reap_game
+[ "$GAME_STATUS" -eq 1 ] || fail "status $GAME_STATUS, not 1, for a recording asked for and not written"
+[ "$(wc -l <"$GAME_ERR")" -eq 1 ] || fail "not one line: $(cat "$GAME_ERR")"
 
 step "a recording game killed in mid-match"
 RANDOM=3

@@ -163,13 +163,16 @@ TEST(Driver, UnreadableScriptFilesAreErrors) {
     const auto folder = std::filesystem::path(testing::TempDir()) / "scripts\x1b[31m";
     std::filesystem::create_directories(folder);
     const std::string missing = (folder / "none.scn").string();
+    const std::string kUsage = "usage: blixo-scenario [FILE] | --record RECORDING [FILE] | --replay RECORDING [--update]\n";
     struct Case {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
         {{folder.string()}, "blixo-scenario: cannot read " + folder.parent_path().string() + "/scripts\\x1b[31m: it is a folder\n"},
         {{missing}, "blixo-scenario: cannot read " + folder.parent_path().string() + "/scripts\\x1b[31m/none.scn\n"},
-        {{"a.scn", "b.scn"}, "usage: blixo-scenario [FILE] | --record RECORDING [FILE] | --replay RECORDING\n"},
+        {{"a.scn", "b.scn"}, kUsage},
+        {{"--replay", "a.rec", "--updates"}, kUsage},
+        {{"--update", "a.rec"}, kUsage},
     };
     for (const Case& c : cases) {
         std::istringstream in("print gspeed\n");
