@@ -10,13 +10,13 @@
 #include "app/network_mode.h"
 #include "app/recording_file.h"
 #include "app/recording_program.h"
+#include "look/look.h"
 #include "platform/machine.h"
 #include "platform/net/enet_link.h"
 #include "platform/sdl/window.h"
 #include "screens/game.h"
 #include "session/recorder.h"
 #include "session/replay.h"
-#include "look/look.h"
 
 namespace {
 
@@ -134,13 +134,16 @@ std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Windo
     } else {
         // (The command line writes the port out.)
         const std::size_t colon = options.join.rfind(':');
-        place = {.hosting = false, .host = options.join.substr(0, colon), .port = std::stoi(options.join.substr(colon + 1))};
+        place = {
+            .hosting = false, .host = options.join.substr(0, colon), .port = std::stoi(options.join.substr(colon + 1))};
         waiting = "joining the game at " + options.join + "\n(Escape leaves)";
     }
     window.aside().showNotice(waiting);
     bool left = false;
-    const auto giveUp = place.hosting ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + kGuestTries;
-    auto met = meet(place, std::uint32_t(platform::sdl::Window::localTimeOfDay()), meetingOnScreen(window, left, giveUp, waiting));
+    const auto giveUp =
+        place.hosting ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + kGuestTries;
+    auto met = meet(place, std::uint32_t(platform::sdl::Window::localTimeOfDay()),
+                    meetingOnScreen(window, left, giveUp, waiting));
     if (left) return std::nullopt;
     if (auto* why = std::get_if<std::string>(&met)) throw platform::net::NetError(*why);
     window.aside().showNotice("");
@@ -154,24 +157,28 @@ session::Lockstep::End playMatch(Meeting& meeting, const Options& options, platf
     RecordingFile file(options.record.empty() ? automaticRecording() : options.record);
     Game game;
     SeatRules rules(game, meeting.seat);
-    session::Lockstep lockstep(*meeting.link, window,
-                               lockstepSetup(game, rules, meeting.seat, meeting.welcome,
-                                             {.live = true, .realTime = false,
-                                              .fallBack = [&window](std::chrono::microseconds by) { window.aside().fallBack(by); }}));
+    session::Lockstep lockstep(
+        *meeting.link, window,
+        lockstepSetup(game, rules, meeting.seat, meeting.welcome,
+                      {.live = true, .realTime = false, .fallBack = [&window](std::chrono::microseconds by) {
+                           window.aside().fallBack(by);
+                       }}));
     lockstep.whileWaiting({[&window](std::chrono::milliseconds waited) {
-                               if (waited >= std::chrono::milliseconds(250)) window.aside().showNotice("waiting for the other player");
+                               if (waited >= std::chrono::milliseconds(250))
+                                   window.aside().showNotice("waiting for the other player");
                                return window.aside().waitAside(2);
                            },
                            [&window] { window.aside().showNotice(""); }});
     // The last network game's recording is kept until the other machine's first inputs are in.
-    RecordedRun run(lockstep, file, {BLIXO_VERSION, Game::kRules, modeWord(mode), ""}, digestOf(game), tellPlayer(window),
-                    [&lockstep] { return lockstep.figures().ticks > 0; });
+    RecordedRun run(lockstep, file, {BLIXO_VERSION, Game::kRules, modeWord(mode), ""}, digestOf(game),
+                    tellPlayer(window), [&lockstep] { return lockstep.figures().ticks > 0; });
     platform::Machine machine(run, window);
     const auto ending = machine.run([&game] { game.start(); });
     lockstep.leave();
     run.finish(ending == platform::Machine::Ending::ProgramEnded);
     using End = session::Lockstep::End;
-    why = lockstep.endMessage() + (lockstep.end() == End::Differs && run.kept() ? "; it is recorded in " + file.path() : "");
+    why = lockstep.endMessage() +
+          (lockstep.end() == End::Differs && run.kept() ? "; it is recorded in " + file.path() : "");
     return lockstep.end();
 }
 
@@ -180,11 +187,15 @@ session::Lockstep::End playMatch(Meeting& meeting, const Options& options, platf
 // one knocks.
 class OpenDoor final : public platform::InputSource {
 public:
-    OpenDoor(platform::sdl::Window& window, Game& game, platform::Link& link, std::string waiting, const std::string& why)
+    OpenDoor(platform::sdl::Window& window, Game& game, platform::Link& link, std::string waiting,
+             const std::string& why)
         : window_(window), game_(game), link_(link), waiting_(std::move(waiting)), first_(why + "\n\n" + waiting_) {}
     bool next(platform::Outside& outside) override {
         const bool onMenu = platform::screens().front() == &game_.form4;
-        if (onMenu != onMenu_) window_.aside().showNotice(!(onMenu_ = onMenu) ? "" : first_.empty() ? waiting_ : std::exchange(first_, ""));
+        if (onMenu != onMenu_) {
+            onMenu_ = onMenu;
+            window_.aside().showNotice(!onMenu ? "" : first_.empty() ? waiting_ : std::exchange(first_, ""));
+        }
         if (onMenu && link_.connected(0)) {
             knocked = true;
             return false;

@@ -20,7 +20,8 @@ std::variant<Meeting, std::string> meet(const Place& place, std::uint32_t timeOf
         }
         auto link = platform::net::EnetLink::join(place.host, place.port);
         auto answer = session::joinHost(*link, kOurs, view.keepWaiting);
-        if (const auto* refuse = std::get_if<session::wire::Refuse>(&answer)) return "the host refused: " + refuse->reason;
+        if (const auto* refuse = std::get_if<session::wire::Refuse>(&answer))
+            return "the host refused: " + refuse->reason;
         if (const auto* welcome = std::get_if<session::wire::Welcome>(&answer))
             return Meeting{std::move(link), session::kGuestSeat, *welcome};
         return "cannot reach the host " + place.host + ":" + std::to_string(place.port) +

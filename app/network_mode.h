@@ -30,7 +30,7 @@ struct Meeting {
 
 // How the side here follows the meeting.
 struct MeetingView {
-    session::KeepWaiting keepWaiting;                       // false gives up
+    session::KeepWaiting keepWaiting;                      // false gives up
     std::function<void(const std::string&)> guestRefused;  // a host refused a guest and waits on
 };
 

@@ -57,7 +57,8 @@ int playNetworkScript(platform::Link& link, int seat, const session::wire::Welco
     const char* realTime = std::getenv("BLIXO_REAL_TIME");
     session::Lockstep lockstep(
         link, runner.script(),
-        lockstepSetup(game, rules, seat, welcome, {.live = false, .realTime = realTime && *realTime == '1', .fallBack = {}}));
+        lockstepSetup(game, rules, seat, welcome,
+                      {.live = false, .realTime = realTime && *realTime == '1', .fallBack = {}}));
     runner.askThrough(lockstep);
     const auto start = Clock::now();
     int status = runner.run();

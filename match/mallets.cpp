@@ -149,12 +149,13 @@ struct KeyRow {
 
 namespace vk = platform::vk;
 constexpr Direction U = Direction::Up, D = Direction::Down, R = Direction::Right, L = Direction::Left,
-                    DL = Direction::DownLeft, UL = Direction::UpLeft, UR = Direction::UpRight, DR = Direction::DownRight;
+                    DL = Direction::DownLeft, UL = Direction::UpLeft, UR = Direction::UpRight,
+                    DR = Direction::DownRight;
 constexpr KeyRow kKeys[] = {
-    {'W', false, U},       {'S', false, D},         {'D', false, R},          {'A', false, L},
-    {'Z', false, DL},      {'Q', false, UL},        {'E', false, UR},         {'C', false, DR},
-    {vk::Up, true, U},     {vk::Down, true, D},     {vk::Right, true, R},     {vk::Left, true, L},
-    {vk::End, true, DL},   {vk::Home, true, UL},    {vk::PageUp, true, UR},   {vk::PageDown, true, DR},
+    {'W', false, U},     {'S', false, D},      {'D', false, R},        {'A', false, L},
+    {'Z', false, DL},    {'Q', false, UL},     {'E', false, UR},       {'C', false, DR},
+    {vk::Up, true, U},   {vk::Down, true, D},  {vk::Right, true, R},   {vk::Left, true, L},
+    {vk::End, true, DL}, {vk::Home, true, UL}, {vk::PageUp, true, UR}, {vk::PageDown, true, DR},
 };
 
 // ---- Movement and confinement ------------------------------------------------------------

@@ -16,7 +16,8 @@ struct Step {
 };
 
 constexpr Step stepOf(Direction d) {
-    constexpr std::array<Step, 9> kSteps{{{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, 0}}};
+    constexpr std::array<Step, 9> kSteps{
+        {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, 0}}};
     return kSteps[std::size_t(d)];
 }
 

@@ -26,7 +26,8 @@ public:
     const std::string& name() const { return name_; }
     bool loaded() const { return loaded_; }
     bool visible() const { return visible_; }
-    // The screens of the machine it was last loaded on, or none before its first load.
+    // The screens of the machine it was last loaded on (while that machine lives), or none
+    // before its first load.
     const Screens* loadedOn() const { return loadedOn_; }
 
     void load();   // nothing if already loaded

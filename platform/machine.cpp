@@ -41,6 +41,7 @@ const Screens& shownScreens() {
     static const Screens none;
     return bound ? bound->screens() : none;
 }
+
 void giveWay() { machine().giveWay(); }
 int clockSecond() { return machine().clockSecond(); }
 void playCue(const std::string& name) { machine().playCue(name); }

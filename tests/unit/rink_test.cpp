@@ -76,7 +76,8 @@ TEST_F(Rink, TheBumpersThrowThePuckBackFourTimesFasterWhereTheComputerThinks) {
         for (float left = bumper.x1 - 100; left <= bumper.x2 + 100; ++left) {
             fly(left, 4000, 0, top ? -40 : 40, [&] { return m.y * (top ? 1 : -1) > 0; });
             const bool thrown = m.y * (top ? 1 : -1) > 100;
-            EXPECT_EQ(thrown, left >= bumper.x1 && left <= bumper.x2) << (top ? "top" : "bottom") << " at Left " << left;
+            EXPECT_EQ(thrown, left >= bumper.x1 && left <= bumper.x2)
+                << (top ? "top" : "bottom") << " at Left " << left;
         }
     }
 }

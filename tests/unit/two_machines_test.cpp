@@ -110,7 +110,7 @@ TEST(TwoMachines, ThePlayerWhoClicksExitLeavesAndTheOtherIsTold) {
         Side& clicker = c.clicker == session::kHostSeat ? host : guest;
         Side& other = c.clicker == session::kHostSeat ? guest : host;
         clicker.script = c.script + "wait 5000\n";  // (a game that clicks EXIT never gets so far)
-        other.script = "wait 200000\n";  // long after the click
+        other.script = "wait 200000\n";             // long after the click
         Overheard hostEnd(connection.host), guestEnd(connection.guest);
         std::thread guestThread([&] { play(guestEnd, session::kGuestSeat, guest); });
         play(hostEnd, session::kHostSeat, host);
