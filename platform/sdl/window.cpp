@@ -176,8 +176,9 @@ void Window::afterEvents() {
     aside_.expire(realNow());
     if (!replaying_) pads_->repeat();
     display_->refreshTextInput();
-    // (Both taken: the machine's scene and the window's own reasons to draw.)
-    if (takeSceneChange() | std::exchange(redraw_, false)) {
+    // Both taken: the machine's scene and the window's own reasons to draw.
+    const bool sceneChanged = takeSceneChange();
+    if (std::exchange(redraw_, false) || sceneChanged) {
         if (display_->draw() && !drawn_) {
             drawn_ = true;
             if (const char* log = SDL_getenv("BLIXO_PASS_LOG")) passLog_ = std::fopen(log, "w");

@@ -165,8 +165,9 @@ void Page::takeRecords() {
 
 void Page::afterRecords() {
     pads_.repeat(std::uint64_t(emscripten_get_now()));
-    // (Both taken: the machine's scene and the page's own reasons to draw.)
-    if (!(takeSceneChange() | std::exchange(redraw_, false))) return;
+    // Both taken: the machine's scene and the page's own reasons to draw.
+    const bool sceneChanged = takeSceneChange();
+    if (!std::exchange(redraw_, false) && !sceneChanged) return;
     painter_.paint(painter_.nextFrame(damage_));
 }
 

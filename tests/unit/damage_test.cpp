@@ -68,7 +68,8 @@ public:
 
     // Paints what changed, keeps that, paints all again and compares; empty when alike.
     std::string check(int pass) {
-        if (takeSceneChange() | std::exchange(redraw_, false)) paint();
+        const bool sceneChanged = takeSceneChange();
+        if (std::exchange(redraw_, false) || sceneChanged) paint();
         SDL_BlitSurface(surface_, nullptr, painted_, nullptr);
         damage_.invalidate();
         paint();
