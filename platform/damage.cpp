@@ -44,17 +44,19 @@ Scene visibleScene() {
 }
 
 void DamageTracker::screensShown(const std::vector<Form*>& shown) {
-    auto missing = [](const std::vector<Form*>& in, Form* f) { return std::find(in.begin(), in.end(), f) == in.end(); };
-    std::vector<Form*> cameOrGone;
-    for (Form* f : shown)
-        if (missing(lastShown_, f)) cameOrGone.push_back(f);
-    for (Form* f : lastShown_)
-        if (missing(shown, f)) cameOrGone.push_back(f);
-    lastShown_ = shown;
-    for (Form* f : cameOrGone) {
-        if (fillsDisplay(*f)) whole_ = true;
-        add(intersect(areaOf(*f), canvas_));
-    }
+    std::vector<Shown> now;
+    for (const Form* f : shown) now.push_back({f, areaOf(*f), fillsDisplay(*f)});
+    auto missing = [](const std::vector<Shown>& in, const Shown& s) {
+        return std::none_of(in.begin(), in.end(),
+                            [&s](const Shown& t) { return t.form == s.form && t.area == s.area && t.fills == s.fills; });
+    };
+    for (const auto* side : {&now, &lastShown_})
+        for (const Shown& s : *side)
+            if (missing(side == &now ? lastShown_ : now, s)) {
+                if (s.fills) whole_ = true;
+                add(intersect(s.area, canvas_));
+            }
+    lastShown_ = std::move(now);
 }
 
 void DamageTracker::controlNow(Drawn& last, const Rect& place, std::string look) {

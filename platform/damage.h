@@ -79,7 +79,14 @@ private:
     Rect canvas_{0, 0, kCanvasWidth, kCanvasHeight};
     bool whole_ = true;
     std::vector<Rect> parts_;
-    std::vector<Form*> lastShown_;
+    // The screens shown at the last frame, with what they covered: a screen gone may be gone
+    // with its game, so it is never looked at again.
+    struct Shown {
+        const Form* form;
+        Rect area;
+        bool fills;
+    };
+    std::vector<Shown> lastShown_;
 };
 
 }  // namespace platform

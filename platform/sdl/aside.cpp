@@ -30,6 +30,11 @@ bool Aside::waitAside(int ms) {
 
 void Aside::fallBack(std::chrono::microseconds by) { window_.origin_ += by.count() * kUnitsPerMs / 1000; }
 
-void Aside::startAgain() { window_.started_ = false; }
+void Aside::startAgain() {
+    window_.started_ = false;
+    // The new game is drawn whole.
+    window_.display_->invalidate();
+    window_.redraw_ = true;
+}
 
 }  // namespace platform::sdl

@@ -25,7 +25,8 @@ public:
     // A network game's pace falls back by so much: it waited on the other machine, or it runs
     // ahead of it.
     void fallBack(std::chrono::microseconds by);
-    // The next run starts afresh: the time of day is read again and the pace starts anew.
+    // The next run starts afresh: the time of day is read again, the pace starts anew and the
+    // new game is drawn whole.
     void startAgain();
 
 private:
