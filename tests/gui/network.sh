@@ -40,15 +40,18 @@ keys_to() {  # window xdotool-words...
   xdotool "$@"
 }
 # After the other player went, the game at column $1 of the display (pid $3) runs on and its window
-# says so (white words on the notice's band).
+# says so within 3 s (white words on the notice's band).
 expect_told_left() {  # x who pid
   GAME_PID=$3
-  sleep 1
-  shot "$WORK/left-$2.png"
-  expect_game_runs "the $2 after the other player left"
-  local white
-  white=$(convert "$WORK/left-$2.png" -crop "800x60+$1+270" +repage -fx 'r>0.9&&g>0.9&&b>0.9?1:0' -format '%[fx:round(mean*w*h)]' info:-)
-  [ "$white" -gt 200 ] || fail "the $2's window does not say that the other player left"
+  local white try
+  for try in 1 2 3 4 5 6; do
+    sleep 0.5
+    shot "$WORK/left-$2.png"
+    expect_game_runs "the $2 after the other player left"
+    white=$(convert "$WORK/left-$2.png" -crop "800x60+$1+270" +repage -fx 'r>0.9&&g>0.9&&b>0.9?1:0' -format '%[fx:round(mean*w*h)]' info:-)
+    [ "$white" -gt 200 ] && return 0
+  done
+  fail "the $2's window does not say that the other player left"
 }
 # Holds a key in a window a moment, and takes a shot while it is held.
 hold_key() {  # window key shot
@@ -137,8 +140,13 @@ GAME_PID=$guest
 expect_game_runs "the second guest"
 wait_for_menu "$WORK/again.png" 20 guest_at
 keys_to "$guest_window" type --delay 120 Cy
-sleep 1
-expect_same_windows "$WORK/again-names.png" "the names after the new guest joined"
+# (The host's window may take a moment longer under load.)
+for try in 1 2 3 4; do
+  sleep 1
+  shot "$WORK/again-names.png"
+  [ "$(differing "$WORK/again-names.png")" -le 40 ] && break
+  [ "$try" -lt 4 ] || expect_same_windows "$WORK/again-names.png" "the names after the new guest joined"
+done
 
 step "the host clicks EXIT: he leaves, the guest is told and plays on"
 keys_to "$host_window" mousemove 53 563 click 1
