@@ -34,6 +34,17 @@ expect_same_windows() {  # shot what
   n=$(differing "$1")
   [ "$n" -le "${3:-40}" ] || { cp "$1" /tmp/network-test-shot.png; fail "$2: the two windows differ in $n pixels"; }
 }
+# The same, allowing the two windows to be a tick or a moment apart: up to `tries` shots,
+# `pause` seconds apart.
+expect_windows_agree() {  # shot what tries pause
+  local try
+  for try in $(seq "$3"); do
+    shot "$1"
+    [ "$(differing "$1")" -le 40 ] && return 0
+    [ "$try" -lt "$3" ] || expect_same_windows "$1" "$2"
+    sleep "$4"
+  done
+}
 keys_to() {  # window xdotool-words...
   xdotool windowfocus --sync "$1"
   shift
@@ -115,12 +126,7 @@ done
 step "both show the same game"
 # The mallets stand where the keys left them and the puck, not struck, where it was served;
 # the two windows may be a tick apart for a moment, when the match clock turns.
-for try in 1 2 3; do
-  shot "$WORK/same.png"
-  [ "$(differing "$WORK/same.png")" -le 40 ] && break
-  [ "$try" -lt 3 ] || expect_same_windows "$WORK/same.png" "the match after both steered"
-  sleep 0.3
-done
+expect_windows_agree "$WORK/same.png" "the match after both steered" 3 0.3
 
 step "the guest leaves"
 keys_to "$guest_window" key Escape
@@ -141,12 +147,8 @@ expect_game_runs "the second guest"
 wait_for_menu "$WORK/again.png" 20 guest_at
 keys_to "$guest_window" type --delay 120 Cy
 # (The host's window may take a moment longer under load.)
-for try in 1 2 3 4; do
-  sleep 1
-  shot "$WORK/again-names.png"
-  [ "$(differing "$WORK/again-names.png")" -le 40 ] && break
-  [ "$try" -lt 4 ] || expect_same_windows "$WORK/again-names.png" "the names after the new guest joined"
-done
+sleep 1
+expect_windows_agree "$WORK/again-names.png" "the names after the new guest joined" 4 1
 
 step "the host clicks EXIT: he leaves, the guest is told and plays on"
 keys_to "$host_window" mousemove 53 563 click 1

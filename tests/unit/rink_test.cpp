@@ -8,14 +8,15 @@
 #include "platform/machine.h"
 #include "rink/geometry.h"
 #include "screens/game.h"
+#include "tests/bench/bench_backend.h"
 
 namespace {
 
 using platform::Value;
 
-class Rink : public ::testing::Test, platform::InputSource, platform::Devices {
+class Rink : public ::testing::Test {
 protected:
-    Rink() : machine_(*this, *this), binding_(machine_) {
+    Rink() {
         game.handOver.gspeed = Value::number(rink::kSpeedPerLevel * 2);
         game.form1.load();
     }
@@ -47,16 +48,8 @@ protected:
         return !served && (leftGoal ? m.score1.toNumber() : m.score2) != before;
     }
 
+    bench::Stage stage;  // a machine bound here, never run: time stands, cues are dropped
     Game game;
-
-private:
-    bool next(platform::Outside&) override { return false; }
-    void playCue(const std::string&) override {}
-    std::string programFolder() override { return "."; }
-    void startHelpViewer(const std::string&) override {}
-
-    platform::Machine machine_;
-    platform::Machine::Binding binding_;
 };
 
 TEST_F(Rink, TheLongWallsTurnThePuckWhereTheGeometrySays) {
