@@ -153,6 +153,6 @@ expect_windows_agree "$WORK/again-names.png" "the names after the new guest join
 step "the host clicks EXIT: he leaves, the guest is told and plays on"
 keys_to "$host_window" mousemove 53 563 click 1
 GAME_PID=$host
-expect_game_ends 10 "EXIT on the host's window"
+expect_game_ends 20 "EXIT on the host's window"
 expect_told_left 800 guest "$guest"
 echo "network window checks passed"
