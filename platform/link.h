@@ -4,6 +4,7 @@
 // network backend provides it; the game's lockstep only speaks to this.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -33,6 +34,10 @@ public:
     // Lets the other machine go (after what was sent has left, for two seconds at most); a host
     // then waits for another guest.
     virtual void letGo() = 0;
+
+    // Why the other machine went, when the link itself was told (a room server shutting down):
+    // one line for the player, or "".
+    virtual std::string farewell() const { return {}; }
 };
 
 }  // namespace platform

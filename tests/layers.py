@@ -30,7 +30,9 @@ ALLOWED = {
     "match": {CORE, "look", "rink"},
     "screens": {CORE, "look", "match", "rink"},
     "opponent": {CORE, "rink"},
-    "session": {CORE},
+    "session": {CORE, "rooms"},
+    "rooms": set(),
+    "server": {"rooms"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 

@@ -1,0 +1,243 @@
+#include "rooms/protocol.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <vector>
+
+namespace rooms {
+
+namespace {
+
+char upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
+
+bool inAlphabet(char c) { return kAlphabet.find(c) != std::string_view::npos; }
+
+// The words of a frame, split at single spaces; nothing when the text is not plain words
+// (empty words, control or non-ASCII bytes, too long).
+std::optional<std::vector<std::string_view>> wordsOf(std::string_view text) {
+    if (text.empty() || text.size() > kLongestControl) return std::nullopt;
+    std::vector<std::string_view> words;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != ' ') {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c < 0x21 || c > 0x7e) return std::nullopt;
+            continue;
+        }
+        if (i == start || words.size() == 4) return std::nullopt;
+        words.push_back(text.substr(start, i - start));
+        start = i + 1;
+    }
+    return words;
+}
+
+std::optional<std::uint32_t> numberOf(std::string_view word) {
+    std::uint32_t n = 0;
+    if (word.empty() || word.size() > 10 || (word.size() > 1 && word[0] == '0')) return std::nullopt;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), n);
+    if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return n;
+}
+
+// A code exactly as the server writes it (no look-alikes to read).
+bool isCode(std::string_view word) {
+    const auto code = readCode(word);
+    return code && *code == word;
+}
+
+constexpr std::string_view kRefusalWords[] = {"full", "unknown", "tries", "busy", "shutdown", "expired"};
+
+}  // namespace
+
+bool isShardLetter(char letter) { return std::isupper(static_cast<unsigned char>(letter)) && inAlphabet(letter); }
+
+std::string makeCode(std::optional<char> shard, std::span<const std::uint8_t, kCodeRandomChars> random) {
+    std::string code;
+    if (shard) code += *shard;
+    for (std::uint8_t byte : random) code += kAlphabet[byte & 31];
+    return code;
+}
+
+std::optional<std::string> readCode(std::string_view typed) {
+    std::string code;
+    for (char c : typed) {
+        if (c == ' ' || c == '-') continue;
+        c = upper(c);
+        if (c == 'O') c = '0';
+        if (c == 'I' || c == 'L') c = '1';
+        if (!inAlphabet(c) || code.size() > kCodeRandomChars) return std::nullopt;
+        code += c;
+    }
+    if (code.size() == kCodeRandomChars) return code;
+    if (code.size() == kCodeRandomChars + 1 && isShardLetter(code[0])) return code;
+    return std::nullopt;
+}
+
+std::string makeToken(std::span<const std::uint8_t, kTokenBytes> random) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (std::uint8_t byte : random) {
+        token += kHex[byte >> 4];
+        token += kHex[byte & 15];
+    }
+    return token;
+}
+
+bool isToken(std::string_view text) {
+    return text.size() == 2 * kTokenBytes && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// ---- Requests -------------------------------------------------------------------------------
+
+std::string writeRequest(const Request& request) {
+    struct {
+        std::string operator()(const Open&) const { return "open"; }
+        std::string operator()(const Join& j) const { return "join " + j.code; }
+        std::string operator()(const LetGo&) const { return "letgo"; }
+        std::string operator()(const Ping& p) const { return "ping " + std::to_string(p.number); }
+        std::string operator()(const Pong& p) const { return "pong " + std::to_string(p.number); }
+    } write;
+    return std::visit(write, request);
+}
+
+std::optional<Request> readRequest(std::string_view text) {
+    const auto words = wordsOf(text);
+    if (!words) return std::nullopt;
+    const std::string_view verb = (*words)[0];
+    const std::size_t count = words->size();
+    if (count == 1 && verb == "open") return Open{};
+    if (count == 1 && verb == "letgo") return LetGo{};
+    if (count == 2 && verb == "join" && isCode((*words)[1])) return Join{std::string((*words)[1])};
+    if (count == 2 && (verb == "ping" || verb == "pong")) {
+        const auto n = numberOf((*words)[1]);
+        if (!n) return std::nullopt;
+        if (verb == "ping") return Ping{*n};
+        return Pong{*n};
+    }
+    return std::nullopt;
+}
+
+// ---- Notices --------------------------------------------------------------------------------
+
+std::string writeNotice(const Notice& notice) {
+    struct {
+        std::string operator()(const Opened& o) const { return "room " + o.code + " " + o.token; }
+        std::string operator()(const Seated& s) const { return "seat " + s.token; }
+        std::string operator()(const Paired&) const { return "paired"; }
+        std::string operator()(const Parted&) const { return "parted"; }
+        std::string operator()(const Refused& r) const {
+            std::string text = "refused " + std::string(kRefusalWords[std::size_t(r.why)]);
+            return r.code.empty() ? text : text + " " + r.code;
+        }
+        std::string operator()(const Ping& p) const { return "ping " + std::to_string(p.number); }
+        std::string operator()(const Pong& p) const { return "pong " + std::to_string(p.number); }
+    } write;
+    return std::visit(write, notice);
+}
+
+std::optional<Notice> readNotice(std::string_view text) {
+    const auto words = wordsOf(text);
+    if (!words) return std::nullopt;
+    const auto& w = *words;
+    const std::string_view verb = w[0];
+    if (w.size() == 3 && verb == "room" && isCode(w[1]) && isToken(w[2]))
+        return Opened{std::string(w[1]), std::string(w[2])};
+    if (w.size() == 2 && verb == "seat" && isToken(w[1])) return Seated{std::string(w[1])};
+    if (w.size() == 1 && verb == "paired") return Paired{};
+    if (w.size() == 1 && verb == "parted") return Parted{};
+    if ((w.size() == 2 || w.size() == 3) && verb == "refused") {
+        const auto* word = std::find(std::begin(kRefusalWords), std::end(kRefusalWords), w[1]);
+        if (word == std::end(kRefusalWords)) return std::nullopt;
+        const auto why = Refusal(word - std::begin(kRefusalWords));
+        const bool named = why == Refusal::Full || why == Refusal::Unknown || why == Refusal::Expired;
+        if (named != (w.size() == 3) || (named && !isCode(w[2]))) return std::nullopt;
+        return Refused{why, named ? std::string(w[2]) : std::string()};
+    }
+    if (w.size() == 2 && (verb == "ping" || verb == "pong")) {
+        const auto n = numberOf(w[1]);
+        if (!n) return std::nullopt;
+        if (verb == "ping") return Ping{*n};
+        return Pong{*n};
+    }
+    return std::nullopt;
+}
+
+std::string describe(const Refused& refused, const std::string& server) {
+    switch (refused.why) {
+    case Refusal::Full: return "room " + refused.code + " is full";
+    case Refusal::Unknown: return "there is no room " + refused.code + " on " + server;
+    case Refusal::Tries: return "too many tries: wrong room codes came from this address; wait a minute";
+    case Refusal::Busy: return "the room server " + server + " has no room for more players now; try again later";
+    case Refusal::Shutdown: return "the server is shutting down";
+    case Refusal::Expired: return "no one joined room " + refused.code + " in time, and it closed: open a new room";
+    }
+    return "the room server refused";
+}
+
+// ---- Addresses ------------------------------------------------------------------------------
+
+std::string ServerAddress::url() const {
+    const bool v6 = host.find(':') != std::string::npos;
+    return std::string(secure ? "wss://" : "ws://") + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port) +
+           path;
+}
+
+std::string ServerAddress::target(const std::string& code) const {
+    return code.empty() ? path : path + "?room=" + code;
+}
+
+std::optional<ServerAddress> readServerAddress(std::string_view url, std::string* why) {
+    auto wrong = [why](const std::string& what) -> std::optional<ServerAddress> {
+        if (why) *why = what;
+        return std::nullopt;
+    };
+    ServerAddress address;
+    if (url.starts_with("wss://")) {
+        address.secure = true;
+        url.remove_prefix(6);
+    } else if (url.starts_with("ws://")) {
+        url.remove_prefix(5);
+    } else {
+        return wrong("a room server's address begins with ws:// or wss://");
+    }
+    const std::size_t slash = url.find('/');
+    std::string_view authority = url.substr(0, slash);
+    if (slash != std::string_view::npos) {
+        const std::string_view path = url.substr(slash);
+        const bool plain = std::all_of(path.begin(), path.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("/-._~").find(c) != std::string_view::npos;
+        });
+        if (!plain || path.size() > 200) return wrong("the path of a room server's address is letters, digits and / - . _ ~");
+        if (path.size() > 1) address.path = std::string(path);
+    }
+    std::string_view portText;
+    if (authority.starts_with('[')) {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) return wrong("an IPv6 address is written in brackets: ws://[::1]:8000");
+        address.host = std::string(authority.substr(1, close - 1));
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && !after.starts_with(':')) return wrong("a port follows the host after a colon");
+        if (!after.empty()) portText = after.substr(1);
+    } else {
+        const std::size_t colon = authority.rfind(':');
+        address.host = std::string(authority.substr(0, colon));
+        if (colon != std::string_view::npos) portText = authority.substr(colon + 1);
+        const bool plain = std::all_of(address.host.begin(), address.host.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.';
+        });
+        if (!plain) return wrong("the host of a room server's address is a name or an address");
+    }
+    if (address.host.empty() || address.host.size() > 253) return wrong("a room server's address names its host");
+    address.port = address.secure ? 443 : 80;
+    if (!portText.empty()) {
+        const auto port = numberOf(portText);
+        if (!port || *port < 1 || *port > 65535) return wrong("a port is a number from 1 to 65535");
+        address.port = int(*port);
+    }
+    return address;
+}
+
+}  // namespace rooms

@@ -1,0 +1,134 @@
+#pragma once
+// The words the room server and its players speak, shared by the server, the desktop game, the
+// page and the driver. A player's program reaches the server by a WebSocket; each control
+// message is one text frame of words separated by single spaces, and each message of the game
+// itself is one binary frame, which the server passes to the other player of the room whole
+// and in order without reading it.
+//
+//   player to server                       server to player
+//   open           opens a room             room CODE TOKEN   the room is open, its host seated
+//   join CODE      takes the guest's seat   seat TOKEN        the guest is seated
+//   letgo          (host) lets the guest    paired            both seats are taken: play
+//                  go; the seat opens again parted            the other player left
+//   ping N, pong N passed to the other      refused WHY [CODE] no room, no seat: then closed
+//                  player, who answers a    ping N, pong N    the other player's
+//                  ping with its pong
+//
+// A room's code is short and read aloud: six characters of Crockford's base 32 (no I, L, O
+// or U; typed, O reads as 0 and I and L as 1, and case does not matter), 30 bits from the
+// system's secure random source, after the server's shard letter when it has one. A seat's
+// token (128 bits, in hex) is what a player would show to take his seat back.
+//
+// Whatever a player sends passes readRequest(), which reads within the text it is given and
+// takes only what writeRequest() would have written.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace rooms {
+
+inline constexpr std::string_view kAlphabet = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+inline constexpr std::size_t kCodeRandomChars = 6;      // 5 bits each
+inline constexpr std::size_t kTokenBytes = 16;          // 128 bits
+inline constexpr std::size_t kLongestControl = 128;     // bytes of a text frame either way
+inline constexpr std::string_view kDefaultPath = "/rooms";
+
+// Whether `letter` may begin a server's codes: a letter of the alphabet (upper case).
+bool isShardLetter(char letter);
+// A new code from kCodeRandomChars random bytes (5 bits of each taken), after the shard letter.
+std::string makeCode(std::optional<char> shard, std::span<const std::uint8_t, kCodeRandomChars> random);
+// The code a player typed, as the server wrote it: case, spaces and dashes aside, O as 0, I and
+// L as 1; nothing when it cannot be a code (six characters, or seven after a shard letter).
+std::optional<std::string> readCode(std::string_view typed);
+// A seat's token from kTokenBytes random bytes: lower-case hex.
+std::string makeToken(std::span<const std::uint8_t, kTokenBytes> random);
+bool isToken(std::string_view text);
+
+// ---- What a player sends ------------------------------------------------------------------------
+
+struct Open {
+    bool operator==(const Open&) const = default;
+};
+struct Join {
+    std::string code;
+    bool operator==(const Join&) const = default;
+};
+struct LetGo {
+    bool operator==(const LetGo&) const = default;
+};
+// A round trip measured between the two players, through the server: a ping is answered with
+// a pong of the same number.
+struct Ping {
+    std::uint32_t number = 0;
+    bool operator==(const Ping&) const = default;
+};
+struct Pong {
+    std::uint32_t number = 0;
+    bool operator==(const Pong&) const = default;
+};
+using Request = std::variant<Open, Join, LetGo, Ping, Pong>;
+
+std::string writeRequest(const Request& request);
+// The request the text holds, or nothing (an unknown word, a bad code, a word too many).
+std::optional<Request> readRequest(std::string_view text);
+
+// ---- What the server sends ----------------------------------------------------------------------
+
+struct Opened {
+    std::string code, token;
+    bool operator==(const Opened&) const = default;
+};
+struct Seated {
+    std::string token;
+    bool operator==(const Seated&) const = default;
+};
+struct Paired {
+    bool operator==(const Paired&) const = default;
+};
+struct Parted {
+    bool operator==(const Parted&) const = default;
+};
+enum class Refusal {
+    Full,      // both seats are taken
+    Unknown,   // no room has the code (or it expired)
+    Tries,     // too many wrong codes from this address
+    Busy,      // the server, or this address, has as many rooms or connections as it takes
+    Shutdown,  // the server is shutting down
+    Expired,   // (to a host) no one joined the room in time
+};
+struct Refused {
+    Refusal why = Refusal::Unknown;
+    std::string code;  // for Full, Unknown and Expired
+    bool operator==(const Refused&) const = default;
+};
+using Notice = std::variant<Opened, Seated, Paired, Parted, Refused, Ping, Pong>;
+
+std::string writeNotice(const Notice& notice);
+std::optional<Notice> readNotice(std::string_view text);
+
+// The one line a player reads for a refusal by the server named `server` (its address as the
+// player gave it).
+std::string describe(const Refused& refused, const std::string& server);
+
+// ---- Where the server is ------------------------------------------------------------------------
+
+// A room server's address: ws://HOST[:PORT][/PATH] or wss://...; the path is /rooms unless
+// one is given.
+struct ServerAddress {
+    bool secure = false;
+    std::string host;  // a name, an IPv4 address, or an IPv6 address without its brackets
+    int port = 0;
+    std::string path{kDefaultPath};
+    // As a player would write it: ws://host:port/path.
+    std::string url() const;
+    // The path and query a connection asks for: joining names the room (?room=CODE), so that a
+    // proxy in front of several servers can send it to the server that holds the room.
+    std::string target(const std::string& code = "") const;
+};
+// The address, or nothing with what is wrong with it in `why`.
+std::optional<ServerAddress> readServerAddress(std::string_view url, std::string* why = nullptr);
+
+}  // namespace rooms

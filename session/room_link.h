@@ -1,0 +1,68 @@
+#pragma once
+// A network game's link through a room server: the host opens a room and is given its code, the
+// guest takes the room's second seat by that code, and the server passes each one's messages to
+// the other. Above it the game plays exactly as over a direct link: handshake, lockstep and
+// digests are the game's own; the server never reads them.
+//
+// It measures the round trip to the other player through the server (a ping of its own every
+// second, answered by the other player's link) and keeps the connection from falling silent
+// while a host waits. It reads a steady clock for that alone, never to decide what the game
+// does: it lies outside the deterministic line (HACKING.md).
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "platform/link.h"
+#include "platform/message_socket.h"
+
+namespace session {
+
+class RoomLink final : public platform::Link {
+public:
+    // Called about every tenth of a second while waiting for the server: false gives up.
+    using KeepWaiting = std::function<bool()>;
+    // What opening or joining came to: the link, or the line that says why not ("" when
+    // `keepWaiting` gave up first). `server` names the server in those lines, as the player
+    // wrote it.
+    using Entry = std::variant<std::unique_ptr<RoomLink>, std::string>;
+
+    // Opens a room over a socket that reached the server; the host's seat is this link's.
+    static Entry open(std::unique_ptr<platform::MessageSocket> socket, std::string server,
+                      const KeepWaiting& keepWaiting);
+    // Takes the guest's seat of the room `code` (as the server writes it, rooms::readCode).
+    static Entry join(std::unique_ptr<platform::MessageSocket> socket, std::string server, std::string code,
+                      const KeepWaiting& keepWaiting);
+    ~RoomLink() override;
+
+    const std::string& code() const { return code_; }
+    // The seat's token, which takes the seat back.
+    const std::string& token() const { return token_; }
+
+    // Connected: both seats of the room are taken.
+    bool connected(int ms) override;
+    void send(std::span<const std::uint8_t> bytes) override;
+    Arrival receive(int ms) override;
+    int roundTripMs() const override;
+    int roundTripVarianceMs() const override;
+    std::uint64_t bytesSent() const override;
+    std::uint64_t bytesReceived() const override;
+    // A host's guest is let go and the seat opens again; a guest leaves the room.
+    void letGo() override;
+    std::string farewell() const override { return farewell_; }
+
+private:
+    RoomLink(std::unique_ptr<platform::MessageSocket> socket, std::string server);
+
+    std::unique_ptr<platform::MessageSocket> socket_;
+    std::string server_;
+    std::string code_, token_;
+    std::string farewell_;
+    // The implementation's state (pairing, pings, the round trip) is its own.
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace session
