@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libfontconfig-dev libasound2-dev fontconfig libenet-dev
+  libboost-dev libssl-dev ca-certificates
 )
 # The fonts: one list, shared with the .deb's dependencies.
 mapfile -t fonts < <(grep -o '^[a-z0-9][a-z0-9.+-]*' "$(dirname "$0")/../dist/font-packages.txt")
@@ -15,6 +16,8 @@ if [ "${1:-}" = --tests ]; then
   packages+=(clang libclang-rt-dev)
   # The package test: building, unpacking and checking the .deb.
   packages+=(dpkg-dev file lintian desktop-file-utils appstream mandoc)
+  # The room server behind nginx, with a certificate authority made at test time.
+  packages+=(nginx openssl)
 fi
 # The browser build; its tests drive the page in Chromium over the DevTools protocol.
 if [ "${1:-}" = --web ] || [ "${1:-}" = --tests ]; then
