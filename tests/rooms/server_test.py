@@ -374,6 +374,9 @@ def main():
                 case(server)
                 print(f"ok {case.__name__} ({time.monotonic() - started:.1f} s)")
                 assert server.process.poll() is None or case is shutdown_tells_every_player, "the server died"
+            # A clean exit of the other too (under the sanitizers, with nothing leaked).
+            small.process.send_signal(signal.SIGTERM)
+            assert small.process.wait(timeout=WAIT) == 0
         finally:
             for server in servers:
                 server.stop()
