@@ -112,7 +112,8 @@ void Server::heardText(ConnectionId id, std::string_view text) {
 
 void Server::heardBinary(ConnectionId id, std::shared_ptr<const std::string> message) {
     if (const auto partner = table_.partnerOf(id)) {
-        players_.at(*partner)->send(std::move(message), true);
+        const auto found = players_.find(*partner);
+        if (found != players_.end()) found->second->send(std::move(message), true);
     } else if (!table_.hasPlayed(id)) {
         fault(id, "a game message before the room was paired");
     }

@@ -111,7 +111,8 @@ def refused(server, request, expected, **options):
 
 
 def bad_options():
-    for options in (["--port=70000"], ["--shard=I"], ["--bogus"], ["--rate=fast"], ["--origin=elsewhere"]):
+    for options in (["--port=70000"], ["--shard=I"], ["--bogus"], ["--rate=fast"], ["--origin=elsewhere"],
+                    ["--listen=localhost"], ["--site=/nonexistent"], ["--trusted-proxy=proxy"]):
         run = subprocess.run([ROOMS, *options], capture_output=True, text=True, timeout=WAIT)
         assert run.returncode == 2 and run.stderr.count("\n") == 1, (options, run)
         assert run.stderr.startswith("blixo-rooms: ") and not run.stdout, (options, run)
@@ -272,8 +273,16 @@ def a_sender_too_fast_is_closed(server):
     for i in range(25):  # a burst of 20 at most
         host.send(f"ping {i}")
     assert ending(host) == (1008, "too many messages")
+    # What fitted in the burst of 20 ("open" took one) was passed on before the host was closed.
+    passed = [guest.recv() for _ in range(19)]
+    assert passed == [f"ping {i}" for i in range(19)], passed
+    assert guest.recv() == "parted"
     guest.close()
-    host.close()
+    # The WebSocket's own pings count too.
+    pinger, _ = open_room(server)
+    for _ in range(25):
+        pinger.ping()
+    assert ending(pinger) == (1008, "too many messages")
 
 
 def a_connection_that_asks_for_no_room_or_falls_silent_is_closed(server):
