@@ -25,14 +25,15 @@ WAIT = 10  # seconds: generous, for a loaded machine; no test waits this long wh
 class Server:
     """blixo-rooms on a free port; its standard output's lines, as they come, in `lines`."""
 
-    def __init__(self, *options):
+    def __init__(self, *options, read_lines=True):
         self.process = subprocess.Popen([ROOMS, "--port=0", *options], stdout=subprocess.PIPE, text=True)
         first = self.process.stdout.readline()
         prefix = "blixo-rooms: listening on http://127.0.0.1:"
         assert first.startswith(prefix), f"first line: {first!r}"
         self.port = int(first[len(prefix):])
         self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
+        if read_lines:
+            threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
         for line in self.process.stdout:
@@ -363,6 +364,14 @@ def a_reader_too_slow_is_let_go(server):
     guest.close()
 
 
+def output_nobody_reads_stops_no_room(server):
+    # Two lines a room: the pipe is full long before the last of them.
+    for _ in range(2000):
+        host, _ = open_room(server)
+        host.close()
+    pair(server)
+
+
 def shutdown_tells_every_player(server):
     host, guest, code = pair(server)
     waiting, _ = open_room(server)
@@ -399,6 +408,8 @@ def main():
                            "--rate=50", "--burst=20", "--max-message=16384", "--backlog=8192",
                            "--connections-per-address=4", "--tries-per-minute=3", "--trusted-proxy=127.0.0.1")
             servers.append(small)
+            unread = Server("--rooms-per-address=5000", "--connections-per-address=5000", read_lines=False)
+            servers.append(unread)
             cases = [
                 (rooms_are_opened_joined_played_and_left, plain),
                 (the_host_lets_the_guest_go_and_a_new_guest_takes_the_seat, plain),
@@ -414,6 +425,7 @@ def main():
                 (a_room_nobody_joins_expires, small),
                 (each_address_behind_the_proxy_has_its_own_limits, small),
                 (a_reader_too_slow_is_let_go, small),
+                (output_nobody_reads_stops_no_room, unread),
                 (shutdown_tells_every_player, plain),
             ]
             for case, server in cases:
