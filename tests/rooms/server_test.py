@@ -212,6 +212,7 @@ def the_site_serves_its_files_and_nothing_else(server):
         return r.status, r.getheader("Content-Type"), body
 
     assert get("/") == (200, "text/html; charset=utf-8", b"<p>the page</p>")
+    assert get("/?room=K7QM2X") == get("/index.html") == get("/")  # a room's link opens the page
     assert get("/game.js") == (200, "text/javascript; charset=utf-8", b"let game;")
     assert get("/assets/puck.png")[:2] == (200, "image/png")
     status, kind, body = get("/game.js", "HEAD")
