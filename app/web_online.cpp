@@ -68,15 +68,18 @@ std::variant<Met, std::string> meet(Page& page, const Page::RoomAsk& ask) {
     page.showNotice(ask.open ? "opening a room\n(Escape leaves)" : "joining room " + code + "\n(Escape leaves)");
     bool left = false;
     auto giveUp = Clock::time_point::max();
+    Met met;
+    // The page's events are taken between the link's waits, which let the browser run; a link
+    // whose server went has nothing more to wait for.
     const session::KeepWaiting keepWaiting = [&] {
         left = left || page.waitAside(0);
-        return !left && Clock::now() < giveUp;
+        return !left && Clock::now() < giveUp && !(met.link && !met.link->farewell().empty());
     };
     auto socket = std::make_unique<platform::web::WebSocket>(socketUrl);
     session::RoomLink::Entry entry = ask.open ? session::RoomLink::open(std::move(socket), url, keepWaiting)
                                               : session::RoomLink::join(std::move(socket), url, code, keepWaiting);
     if (auto* refused = std::get_if<std::string>(&entry)) return left ? "" : *refused;
-    Met met{std::move(std::get<std::unique_ptr<session::RoomLink>>(entry)), session::kHostSeat, {}};
+    met.link = std::move(std::get<std::unique_ptr<session::RoomLink>>(entry));
     Page::showRoom(met.link->code());
     if (ask.open) {
         page.showNotice("waiting for the other player\nroom " + met.link->code() +
@@ -135,9 +138,7 @@ OnlineEnd playOnline(Page& page, const Page::RoomAsk& ask) {
     Page::showRoom("");
     using End = session::Lockstep::End;
     if (lockstep.end() == End::Playing || lockstep.end() == End::LeftHere) return {false, ""};
-    // The server's own word on why the other machine went says more than a lost connection.
-    std::string why = lockstep.end() == End::Lost && !meeting.link->farewell().empty() ? meeting.link->farewell()
-                                                                                        : lockstep.endMessage();
+    const std::string why = lockstep.endMessage();
     tell(why);
     return {true, why};
 }
