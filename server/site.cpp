@@ -15,6 +15,7 @@ constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
     {".png", "image/png"},
     {".wav", "audio/wav"},
     {".ttf", "font/ttf"},
+    {".otf", "font/otf"},
     {".css", "text/css; charset=utf-8"},
     {".txt", "text/plain; charset=utf-8"},
     {".json", "application/json"},
