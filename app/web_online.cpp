@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "app/network_match.h"
+#include "app/open_door.h"
 #include "platform/machine.h"
-#include "platform/screens.h"
 #include "platform/web/websocket.h"
 #include "rooms/protocol.h"
 #include "screens/game.h"
@@ -26,7 +26,8 @@ constexpr auto kGuestSaysHelloWithin = std::chrono::seconds(6);
 // The round trip in the bar is renewed this often.
 constexpr auto kRoundTripShownEvery = std::chrono::seconds(1);
 
-void tell(const std::string& line) { std::fprintf(stderr, "blixo-blaxo: %s\n", line.c_str()); }
+// A line for the page's console, beside the notice: not an error of the page.
+void tell(const std::string& line) { std::printf("blixo-blaxo: %s\n", line.c_str()); }
 
 // The two machines met in the room: the link, the seat here and the host's welcome.
 struct Met {
@@ -85,9 +86,9 @@ std::variant<Met, std::string> meet(Page& page, const Page::RoomAsk& ask) {
     Met met;
     Patience patience(page, met);
     auto socket = std::make_unique<platform::web::WebSocket>(socketUrl);
-    session::RoomLink::Entry entry = ask.open
-                                         ? session::RoomLink::open(std::move(socket), url, patience.keepWaiting())
-                                         : session::RoomLink::join(std::move(socket), url, code, patience.keepWaiting());
+    session::RoomLink::Entry entry =
+        ask.open ? session::RoomLink::open(std::move(socket), url, patience.keepWaiting())
+                 : session::RoomLink::join(std::move(socket), url, code, patience.keepWaiting());
     if (auto* refused = std::get_if<std::string>(&entry)) return patience.left() ? "" : *refused;
     met.link = std::move(std::get<std::unique_ptr<session::RoomLink>>(entry));
     Page::showRoom(met.link->code());
@@ -158,44 +159,14 @@ OnlineEnd playMatch(Page& page, Met& met) {
     return {true, why};
 }
 
-// The host's own game after his guest went, in which a new guest may come while the start
-// menu is in front (its notice says so then, after `why` the first time): the run ends when
-// one knocks.
-class OpenDoor final : public platform::InputSource {
-public:
-    OpenDoor(Page& page, Game& game, session::RoomLink& link, const std::string& why)
-        : page_(page), game_(game), link_(link), waiting_(waitingNotice(link.code())),
-          first_(why.empty() ? waiting_ : why + "\n\n" + waiting_) {}
-    bool next(platform::Outside& outside) override {
-        const bool onMenu = platform::screens().front() == &game_.form4;
-        if (onMenu != onMenu_) {
-            onMenu_ = onMenu;
-            Page::showNotice(!onMenu ? "" : first_.empty() ? waiting_ : std::exchange(first_, ""));
-        }
-        // Asked at every turn, so that the link keeps its connection to the server alive.
-        const bool knocks = link_.connected(0);
-        if (onMenu && knocks) {
-            knocked = true;
-            return false;
-        }
-        return page_.next(outside);
-    }
-    bool knocked = false;
-
-private:
-    Page& page_;
-    Game& game_;
-    session::RoomLink& link_;
-    std::string waiting_, first_;
-    bool onMenu_ = false;
-};
-
 // A host whose guest went plays on alone in his room until the next guest is welcomed: true
 // then, false when he left.
 bool welcomeNext(Page& page, Met& hosting, std::string why) {
     for (;;) {
         Game own;
-        OpenDoor door(page, own, *hosting.link, why);
+        OpenDoor door(
+            page, [](const std::string& notice) { Page::showNotice(notice); }, own, *hosting.link,
+            waitingNotice(hosting.link->code()), why, true);
         page.startAgain();
         platform::Machine machine(door, page);
         machine.run([&own] { own.start(); });

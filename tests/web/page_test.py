@@ -445,6 +445,9 @@ def wait_until(browser, expression, seconds, what):
 
 NOTICE = "document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent"
 ROOM_CODE = "document.getElementById('online').hidden ? '' : document.getElementById('room-code').textContent"
+# A fingerprint of the right mallet's start place on the match screen.
+RIGHT_MALLET = ("(() => { const d = Blixo.ctx.getImageData(632, 283, 25, 71).data; let h = 0;"
+                " for (const v of d) h = (h * 31 + v) | 0; return h; })()")
 # Columns of player 1's name box (light yellow) that hold darker text.
 INK_IN_NAME_BOX_1 = ("(() => { const d = Blixo.ctx.getImageData(158, 402, 200, 36).data; let n = 0;"
                      " for (let x = 0; x < 200; ++x) for (let y = 0; y < 36; ++y)"
@@ -494,8 +497,15 @@ def online(browser, site):
             fail(f"the bar shows {trip!r} for the round trip")
 
         step("online: both steer; the page's player scores, the driver closes the goal pause")
-        if not strike_until_goal(browser, 20):
-            fail("no goal in the online match within 20 s of play")
+        # The puck rests until struck: the page's player waits for the guest's steps (up and
+        # back down) before he strikes, and the guest's script sees the goal pause later.
+        resting = browser.evaluate(RIGHT_MALLET)
+        wait_until(browser, f"{RIGHT_MALLET} !== {resting}", 20, "the guest's mallet moving on the page")
+        browser.pump(1)
+        struck = time.time()
+        if not strike_until_goal(browser, 10):
+            fail("no goal in the online match within 10 s of play")
+        print(f"   the goal came {time.time() - struck:.1f} s after the first strike", flush=True)
         browser.shot("online-goal")
         # The goal pause stays until the driver's Space, some seconds of its script later.
         end = time.time() + 25
@@ -517,10 +527,13 @@ def online(browser, site):
         fail(f"the guest's mallet did not move: {tops}")
     if scores not in (["score1=0 score2=1"] * 2, ["score1=1 score2=0"] * 2):
         fail(f"the guest saw {scores}, not one goal")
-    wait_until(browser, f"({NOTICE}).includes('the other player left')", 10, "the page's notice once the guest left")
+    # The host plays on alone in his room, waiting for another guest.
+    said = wait_until(browser, NOTICE, 10, "the page's notice once the guest left")
+    if "the other player left" not in said or "waiting for the other player" not in said:
+        fail(f"the page says {said!r} once the guest left")
     browser.wait_for_pixel(274, 100, "ffff00", 10, "the page's own game after the guest left")
-    if not browser.evaluate("document.getElementById('online').hidden"):
-        fail("the bar still shows the room after the guest left")
+    if browser.evaluate(ROOM_CODE) != code:
+        fail(f"the bar shows room {browser.evaluate(ROOM_CODE)!r} after the guest left, not {code}")
     print(f"   the page's room, the guest's match and its end took {time.time() - began:.1f} s", flush=True)
 
     step("online: a page joins by its ?room= link a room the driver opened")
