@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/network_match.h"
 #include "app/open_door.h"
@@ -32,6 +33,7 @@ void tell(const std::string& line) { std::printf("blixo-blaxo: %s\n", line.c_str
 // The two machines met in the room: the link, the seat here and the host's welcome.
 struct Met {
     std::unique_ptr<session::RoomLink> link;
+    platform::web::WebSocket* socket = nullptr;  // the link's
     int seat = session::kHostSeat;
     session::wire::Welcome welcome;
 };
@@ -86,6 +88,7 @@ std::variant<Met, std::string> meet(Page& page, const Page::RoomAsk& ask) {
     Met met;
     Patience patience(page, met);
     auto socket = std::make_unique<platform::web::WebSocket>(socketUrl);
+    met.socket = socket.get();
     session::RoomLink::Entry entry =
         ask.open ? session::RoomLink::open(std::move(socket), url, patience.keepWaiting())
                  : session::RoomLink::join(std::move(socket), url, code, patience.keepWaiting());
@@ -147,9 +150,14 @@ OnlineEnd playMatch(Page& page, Met& met) {
                            },
                            [] { Page::showNotice(""); }});
     ShowingRoundTrip play(lockstep, *met.link);
+    // A player who closes the page (or reloads it, or follows a link) leaves the match as one
+    // who closes the desktop's window: the other player is told he left.
+    const std::vector<std::uint8_t> bye = session::wire::encode(session::wire::Bye{});
+    met.socket->sendOnLeaving({reinterpret_cast<const char*>(bye.data()), bye.size()});
     page.startAgain();
     platform::Machine machine(play, page);
     machine.run([&game] { game.start(); });
+    met.socket->sendOnLeaving({});
     lockstep.leave();
     Page::showRoom(met.link->code());
     using End = session::Lockstep::End;

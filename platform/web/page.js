@@ -9,7 +9,7 @@ const Blixo = {
   files: [],        // the site's pictures, cues and help text, by name (set by the page)
   events: [],       // records for the game: "D<key>\t<code>", "U...", "T<text>", "C<x> <y>", ...
   waiting: null,    // the game's current wait: ends it if what it waits for has come
-  sockets: [],      // by number: {socket, frames, outbox, why}
+  sockets: [],      // by number: {socket, frames, outbox, why, lastWords}
   images: {},
   cues: {},         // lower-case name: AudioBuffer, or a Promise of one
   audio: null,
@@ -120,7 +120,12 @@ const Blixo = {
       this.push('M' + x + ' ' + y);
     });
     window.addEventListener('focus', () => this.focusTyping());
-    window.addEventListener('pagehide', () => this.push('Q'));
+    window.addEventListener('pagehide', () => {
+      this.push('Q');
+      // The game cannot run again before the page goes: each socket's last words leave now.
+      for (const s of this.sockets)
+        if (s && s.lastWords && s.opened && s.socket.readyState === WebSocket.OPEN) s.socket.send(s.lastWords);
+    });
     window.addEventListener('resize', () => this.fit());
     this.fit();
     this.listenToBar();
@@ -392,6 +397,12 @@ const Blixo = {
     const frame = text ? new TextDecoder().decode(bytes) : bytes.slice();
     if (s.opened) s.socket.send(frame);
     else s.outbox.push(frame);
+  },
+
+  // A binary frame sent if the page goes away meanwhile (null: none).
+  socketLastWords(number, bytes) {
+    const s = this.sockets[number];
+    if (s) s.lastWords = bytes ? bytes.slice() : null;
   },
 
   // The next frame's kind and size, as kind * 2^24 + size (0: nothing yet).

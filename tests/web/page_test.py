@@ -548,23 +548,28 @@ def online(browser, site):
         if wait_until(browser, ROOM_CODE, 10, "the room's code in the bar") != code:
             fail(f"the bar shows room {browser.evaluate(ROOM_CODE)!r}, not {code}")
         wait_until(browser, f"!({NOTICE})", 10, "the page's notice gone once it joined")
+        paired = time.time()
         browser.wait_for_pixel(274, 100, "ffff00", 10, "the shared game's start menu")
         # The guest types into his own box, player 2's; the host's name comes into player 1's.
         browser.call("Input.insertText", text="Pat")
         wait_until(browser, f"{INK_IN_NAME_BOX_1} > 10 && {INK_IN_NAME_BOX_2} > 10", 10,
                    "both players' names on the page's start menu")
+        # Once the host's script has looked (at 6 s of the match's time, which keeps the page's
+        # pace), the page's player goes away: the page says goodbye for him.
+        browser.pump(max(0.0, paired + 9 - time.time()))
+        no_differ(browser, "", "the driver hosting")
+
+        step("online: a code no room has gets its line; the host is told the page's player left")
+        browser.call("Page.navigate", url=f"{site}/index.html?room=zzzzzz")
         status, out, said = host.finish(20, "the host's script")
     finally:
         host.stop()
     no_differ(browser, said, "the driver hosting")
-    if status != 0 or 'Form4.Text3.Text="Pat"' not in out:
+    if status != 0 or out[2:] != ['Form4.Text3.Text="Pat"', "left"]:
         fail(f"the host's script ended with status {status}: {out} {said}")
-    wait_until(browser, f"({NOTICE}).includes('the other player left')", 10, "the page's notice once the host left")
     print(f"   the driver's room joined by its link took {time.time() - began:.1f} s", flush=True)
-
-    step("online: a code no room has gets its line")
-    browser.call("Page.navigate", url=f"{site}/index.html?room=zzzzzz")
-    said = wait_until(browser, NOTICE, 10, "the page's line for an unknown room")
+    said = wait_until(browser, f"(({NOTICE}).startsWith('joining') ? '' : {NOTICE})", 10,
+                      "the page's line for an unknown room")
     if said != f"there is no room ZZZZZZ on {server}/rooms":
         fail(f"the page says {said!r} for an unknown room")
     browser.wait_for_pixel(274, 100, "ffff00", 10, "the page's own game after the unknown room")
