@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -63,9 +64,12 @@ std::string waitingNotice(const std::string& code) {
     return "waiting for the other player\nroom " + code + ": give the other player its code or its link, above";
 }
 
-void refusedGuest(const std::string& why) {
-    tell("a guest was refused: " + why);
-    Page::showNotice("a guest was refused: " + why, std::chrono::seconds(5));
+// A host refused a guest (another version of the game) and waits on.
+std::function<void(const std::string&)> refusedGuest(const std::string& waiting) {
+    return [waiting](const std::string& why) {
+        tell("a guest was refused: " + why);
+        Page::showNotice("a guest was refused: " + why + "\n\n" + waiting);
+    };
 }
 
 // Opens the room, or takes its guest's seat, and meets the other player there; the line that
@@ -96,9 +100,10 @@ std::variant<Met, std::string> meet(Page& page, const Page::RoomAsk& ask) {
     met.link = std::move(std::get<std::unique_ptr<session::RoomLink>>(entry));
     Page::showRoom(met.link->code());
     if (ask.open) {
-        page.showNotice(waitingNotice(met.link->code()) + "\n(Escape leaves)");
+        const std::string waiting = waitingNotice(met.link->code()) + "\n(Escape leaves)";
+        page.showNotice(waiting);
         const auto welcome = session::welcomeGuest(*met.link, ourIdentity(), std::uint32_t(Page::localTimeOfDay()),
-                                                   patience.keepWaiting(), refusedGuest);
+                                                   patience.keepWaiting(), refusedGuest(waiting));
         if (!welcome) return patience.left() ? "" : met.link->farewell();
         met.welcome = *welcome;
         return met;
@@ -181,8 +186,9 @@ bool welcomeNext(Page& page, Met& hosting, std::string why) {
         if (!door.knocked) return false;
         Patience patience(page, hosting);
         patience.giveUpAfter(kGuestSaysHelloWithin);
-        const auto welcome = session::welcomeGuest(*hosting.link, ourIdentity(), std::uint32_t(Page::localTimeOfDay()),
-                                                   patience.keepWaiting(), refusedGuest);
+        const auto welcome =
+            session::welcomeGuest(*hosting.link, ourIdentity(), std::uint32_t(Page::localTimeOfDay()),
+                                  patience.keepWaiting(), refusedGuest(waitingNotice(hosting.link->code())));
         if (welcome) {
             hosting.welcome = *welcome;
             Page::showNotice("");

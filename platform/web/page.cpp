@@ -124,6 +124,7 @@ bool Page::waitAside(int ms) {
 
 void Page::startAgain() {
     started_ = false;
+    inputs_.clear();  // what came between two runs (an Escape that left a wait) is no one's
     damage_.invalidate();
     redraw_ = true;
 }

@@ -66,8 +66,8 @@ public:
     // A network game's pace falls back by so much: it waited on the other machine, or it runs
     // ahead of it.
     void fallBack(std::chrono::microseconds by) { origin_ += by.count() * kUnitsPerMs / 1000; }
-    // The next run starts afresh: the time of day is read again, the pace starts anew and the
-    // new game is drawn whole.
+    // The next run starts afresh: the time of day is read again, the pace starts anew, the
+    // inputs not handed over are dropped and the new game is drawn whole.
     void startAgain();
 
 private:
