@@ -477,7 +477,11 @@ const Blixo = {
     document.getElementById('copy-link').addEventListener('click', () => {
       const link = document.getElementById('room-link');
       const said = document.getElementById('copied');
-      const copied = () => { said.textContent = 'copied'; setTimeout(() => { said.textContent = ''; }, 2000); };
+      const copied = () => {
+        said.textContent = 'copied';
+        setTimeout(() => { said.textContent = ''; }, 2000);
+        this.focusTyping();  // the game's keys go to the game again
+      };
       if (navigator.clipboard && window.isSecureContext) {
         navigator.clipboard.writeText(link.value).then(copied, () => { link.select(); });
       } else {
