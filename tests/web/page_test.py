@@ -479,6 +479,17 @@ def online(browser, site):
     if "waiting for the other player" not in notice or code not in notice:
         fail(f"the page's notice says {notice!r} while it waits for a guest")
     browser.shot("room")
+    # The button copies the link (a page with the focus may write the clipboard) and gives the
+    # keys back to the game.
+    browser.call("Emulation.setFocusEmulationEnabled", enabled=True)
+    browser.call("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"],
+                 origin=site)
+    browser.evaluate("document.getElementById('copy-link').click()")
+    wait_until(browser, "document.getElementById('copied').textContent === 'copied'", 5, "the link copied")
+    copied = browser.evaluate("navigator.clipboard.readText()")
+    if copied != link or browser.evaluate("document.activeElement.id") != "typing":
+        fail(f"the copy button copied {copied!r} and left the focus on {browser.evaluate('document.activeElement.id')!r}")
+    browser.call("Emulation.setFocusEmulationEnabled", enabled=False)
 
     step("online: the driver joins by the code the page shows; the page's player starts the match")
     # (Typed in small letters: a code is read without regard to case.)
