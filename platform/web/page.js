@@ -449,6 +449,8 @@ const Blixo = {
 
   // The bar while online: the room's code, its link and the round trip; "" leaves the room.
   online(code, roundTripMs) {
+    // Online, player 2 is the other player: the choice of the page's own player 2 goes meanwhile.
+    document.getElementById('seats').hidden = !!code;
     document.getElementById('offline').hidden = !!code;
     document.getElementById('online').hidden = !code;
     this.fit();
