@@ -88,8 +88,11 @@ class Program:
         except subprocess.TimeoutExpired:
             self.stop()
             fail(f"{what}: {self.command} did not end within {seconds} s")
-        while (line := self.lines.get(timeout=5)) is not None:
-            self.out.append(line)
+        try:
+            while (line := self.lines.get(timeout=10)) is not None:
+                self.out.append(line)
+        except queue.Empty:
+            fail(f"{what}: {self.command} ended, but its output did not")
         return self.process.returncode, self.out, self.process.stderr.read()
 
     def stop(self):
@@ -105,11 +108,14 @@ class Program:
 def serve(folder):
     """The room server on a free port, serving the page; its address."""
     rooms = Program("blixo-rooms", "--port=0", "--listen=127.0.0.1", f"--site={os.path.abspath(folder)}")
-    said = rooms.line(10, "the room server")
-    m = re.fullmatch(r"blixo-rooms: listening on (http://\S+)", said)
-    if not m:
+    try:
+        said = rooms.line(10, "the room server")
+        m = re.fullmatch(r"blixo-rooms: listening on (http://\S+)", said)
+        if not m:
+            fail(f"the room server said {said!r}")
+    except SystemExit:
         rooms.stop()
-        fail(f"the room server said {said!r}")
+        raise
     return rooms, m.group(1)
 
 
@@ -238,13 +244,15 @@ def main():
     if not os.path.exists(os.path.join(SITE, "index.html")):
         fail(f"no page in {SITE}: build it first (bash tools/web.sh --build)")
     rooms, site = serve(SITE)
-    browser = Browser()
+    browser = None
     try:
+        browser = Browser()
         run(browser, site)
         online(browser, site)
         check_fetched(browser, site)
     finally:
-        browser.close()
+        if browser:
+            browser.close()
         rooms.stop()
     print("web page checks passed")
 
