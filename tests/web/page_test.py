@@ -451,8 +451,16 @@ def wait_until(browser, expression, seconds, what):
     fail(f"{what}: not within {seconds} s ({expression})")
 
 
-NOTICE = "document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent"
-ROOM_CODE = "document.getElementById('online').hidden ? '' : document.getElementById('room-code').textContent"
+NOTICE = "(() => { const n = document.getElementById('notice'); return !n || n.hidden ? '' : n.textContent; })()"
+ROOM_CODE = ("(() => { const o = document.getElementById('online');"
+             " return !o || o.hidden ? '' : document.getElementById('room-code').textContent; })()")
+
+
+def open_page(browser, url):
+    """Opens the page at `url` and waits until its game has started, the page before it gone."""
+    browser.call("Page.navigate", url=url)
+    wait_until(browser, f"location.href === {json.dumps(url)} && document.readyState === 'complete' &&"
+               " typeof Blixo !== 'undefined' && Blixo.playing === true", 10, f"the page {url} loaded")
 # A fingerprint of the right mallet's start place on the match screen.
 RIGHT_MALLET = ("(() => { const d = Blixo.ctx.getImageData(632, 283, 25, 71).data; let h = 0;"
                 " for (const v of d) h = (h * 31 + v) | 0; return h; })()")
@@ -473,7 +481,7 @@ def online(browser, site):
     server = "ws" + site[len("http"):]
 
     step("online: a page opens a room and shows its code and link")
-    browser.call("Page.navigate", url=site + "/index.html")
+    open_page(browser, site + "/index.html")
     browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
     began = time.time()
     browser.evaluate("document.getElementById('open-room').click()")
@@ -563,9 +571,8 @@ def online(browser, site):
         if not said.startswith("room "):
             fail(f"the host's first line is {said!r}, not its room")
         code = said[len("room "):]
-        browser.call("Page.navigate", url=f"{site}/index.html?room={code}")
-        if wait_until(browser, ROOM_CODE, 10, "the room's code in the bar") != code:
-            fail(f"the bar shows room {browser.evaluate(ROOM_CODE)!r}, not {code}")
+        open_page(browser, f"{site}/index.html?room={code}")
+        wait_until(browser, f"{ROOM_CODE} === {json.dumps(code)}", 10, f"room {code} in the bar")
         wait_until(browser, f"!({NOTICE})", 10, "the page's notice gone once it joined")
         paired = time.time()
         browser.wait_for_pixel(274, 100, "ffff00", 10, "the shared game's start menu")
@@ -579,7 +586,7 @@ def online(browser, site):
         no_differ(browser, "", "the driver hosting")
 
         step("online: a code no room has gets its line; the host is told the page's player left")
-        browser.call("Page.navigate", url=f"{site}/index.html?room=zzzzzz")
+        open_page(browser, f"{site}/index.html?room=zzzzzz")
         status, out, said = host.finish(20, "the host's script")
     finally:
         host.stop()
