@@ -29,7 +29,7 @@ void RoomTable::forgetAddressIfIdle(const std::string& address, Time now) {
 bool RoomTable::connect(ConnectionId id, const std::string& address, Time now) {
     const auto known = addresses_.find(address);
     const std::size_t fromThere = known == addresses_.end() ? 0 : known->second.connections;
-    if (players_.size() >= limits_.connections || fromThere >= limits_.connectionsPerAddress || players_.count(id)) {
+    if (players_.size() >= limits_.connections || fromThere >= limits_.connectionsPerAddress) {
         refuse(id, Refusal::Busy, "", now);
         return false;
     }

@@ -1,11 +1,12 @@
 #include "server/server.h"
 
+#include <poll.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <iostream>
+#include <climits>
 #include <system_error>
 
 #include "server/http_session.h"
@@ -31,6 +32,15 @@ void secureRandom(std::span<std::uint8_t> bytes) {
 constexpr std::size_t kSocketsToSayBusy = 64;
 constexpr auto kLastCall = std::chrono::milliseconds(1500);  // shutting down: then every socket goes
 constexpr auto kClosingTime = std::chrono::seconds(2);       // a close the peer never answers
+
+// A line on standard output, unless whoever reads it has fallen behind: a full pipe must not
+// stop every room (a line that fits in a pipe's atomic write never blocks once it polls ready).
+void say(std::string line) {
+    line += '\n';
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (line.size() > PIPE_BUF || poll(&out, 1, 0) != 1 || !(out.revents & POLLOUT)) return;
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, line.data(), line.size());
+}
 
 }  // namespace
 
@@ -112,7 +122,8 @@ void Server::heardText(ConnectionId id, std::string_view text) {
 
 void Server::heardBinary(ConnectionId id, std::shared_ptr<const std::string> message) {
     if (const auto partner = table_.partnerOf(id)) {
-        players_.at(*partner)->send(std::move(message), true);
+        const auto found = players_.find(*partner);
+        if (found != players_.end()) found->second->send(std::move(message), true);
     } else if (!table_.hasPlayed(id)) {
         fault(id, "a game message before the room was paired");
     }
@@ -159,9 +170,9 @@ void Server::end(ConnectionId who, Ending how, std::string_view reason) {
     found->second->end(code, reason, Clock::now());
 }
 
-void Server::roomOpened(const std::string& code) { std::cout << "room " << code << " opened" << std::endl; }
+void Server::roomOpened(const std::string& code) { say("room " + code + " opened"); }
 
-void Server::roomClosed(const std::string& code) { std::cout << "room " << code << " closed" << std::endl; }
+void Server::roomClosed(const std::string& code) { say("room " + code + " closed"); }
 
 void Server::sweep() {
     const Time now = Clock::now();

@@ -1,8 +1,8 @@
 // Arbitrary frames from a few players at one room server's table, as its connections would
 // hand them over: frames split at '\n', each led by a byte that says whose it is and what it
-// is (a text frame, a game message, a connection coming or going, time passing). Whatever they
-// hold, the reader takes only what it would write, the table never crashes, and nothing reaches
-// a connection it has let go or a player outside the sender's room.
+// is (a text frame, a game message, a connection coming or going, time passing, the server
+// shutting down). Whatever they hold, the reader takes only what it would write, the table never
+// crashes, and nothing reaches a connection it has let go or a player outside the sender's room.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t seat = lead % kSeats;
         const ConnectionId id = players.ids[seat];
         const bool live = players.live[seat];
-        switch ((lead / kSeats) % 6) {
+        switch ((lead / kSeats) % 7) {
         case 0: {  // someone connects at this seat, from one of three addresses
             if (live) table.disconnect(id, now);
             players.ids[seat] = players.next++;
@@ -129,6 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             break;
         }
+        case 6:  // the server shuts down: everyone is refused
+            table.shutdown(now);
+            check(table.connections() == 0 && table.rooms() == 0);
+            break;
         default: {  // a text frame
             const auto request = rooms::readRequest(rest);
             if (!request) {

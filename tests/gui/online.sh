@@ -6,6 +6,7 @@
 # guest joins the host's room on his start menu.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
+source "$here/two_windows.sh"
 game=${1:?usage: online.sh path/to/blixo-blaxo path/to/blixo-rooms}
 rooms=${2:?usage: online.sh path/to/blixo-blaxo path/to/blixo-rooms}
 export HOME=$WORK SDL_AUDIODRIVER=dummy  # (each game keeps its recording of the match there)
@@ -24,41 +25,18 @@ until url=$(sed -n 's|^blixo-rooms: listening on http://\(.*\)$|ws://\1|p' "$WOR
 done
 start_display 1600x620
 
-# The window of a game, moved to the display's column X.
-place_window() {  # pid x
-  local end=$((SECONDS + 20)) id=
-  until id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n1) && [ -n "$id" ]; do
-    kill -0 "$1" 2>/dev/null || fail "the game ended before its window showed"
-    [ $SECONDS -lt $end ] || fail "no window within 20 s"
-    sleep 0.1
-  done
-  xdotool windowmove --sync "$id" "$2" 0
-  echo "$id"
-}
-host_at() { echo "$1" "$2"; }
-guest_at() { echo $(($1 + 800)) "$2"; }
-white_in() {  # shot WxH+X+Y
-  convert "$1" -crop "$2" +repage -fx 'r>0.9&&g>0.9&&b>0.9?1:0' -format '%[fx:round(mean*w*h)]' info:-
-}
-# The two windows agree within 40 pixels, allowing them a tick or a moment apart: up to
-# `tries` shots, `pause` seconds apart.
-expect_windows_agree() {  # shot what tries pause
-  local try n
-  for try in $(seq "$3"); do
-    shot "$1"
-    convert "$1" -crop 800x600+0+0 +repage "$WORK/host.png"
-    convert "$1" -crop 800x600+800+0 +repage "$WORK/guest.png"
-    n=$(compare -metric AE "$WORK/host.png" "$WORK/guest.png" null: 2>&1 | cut -d' ' -f1 || true)
-    [ "$n" -le 40 ] && return 0
-    sleep "$4"
-  done
-  cp "$1" /tmp/online-test-shot.png
-  fail "$2: the two windows differ in $n pixels"
-}
-keys_to() {  # window xdotool-words...
-  xdotool windowfocus --sync "$1"
-  shift
-  xdotool "$@"
+# The most rows one after another that hold white ink, in the window at column X of the shot.
+tallest_white_rows() {  # shot x
+  convert "$1" -crop "800x600+$2+0" +repage -fx 'r>0.9&&g>0.9&&b>0.9?1:0' -scale '1x600!' txt:- |
+    python3 -c '
+import re, sys
+run = tallest = 0
+for line in sys.stdin:
+    m = re.search(r"\((\d+(?:\.\d+)?)", line) if not line.startswith("#") else None
+    if m:
+        run = run + 1 if float(m.group(1)) > 0 else 0
+        tallest = max(tallest, run)
+print(tallest)'
 }
 # The code the host's game gave, from its line on standard error.
 room_code() {
@@ -76,12 +54,13 @@ until code=$(room_code) && [ -n "$code" ]; do
   sleep 0.1
 done
 grep -q "room $code opened" "$WORK/rooms.out" || fail "the server did not open room $code: $(cat "$WORK/rooms.out")"
-# The code, drawn large, whitens far more of the band than the lines about it: a line of the
-# notice alone holds a few hundred white pixels.
-sleep 1
-shot "$WORK/waiting.png"
-white=$(white_in "$WORK/waiting.png" 800x300+0+150)
-[ "$white" -gt 2500 ] || fail "no large code on the waiting host's window ($white white pixels)"
+# The code is drawn large: its line of the notice stands some 55 rows tall, where a line of
+# the usual size takes 26 and the start menu's tallest white 30.
+end=$((SECONDS + 10))
+until shot "$WORK/waiting.png" && tall=$(tallest_white_rows "$WORK/waiting.png" 0) && [ "$tall" -ge 45 ]; do
+  [ $SECONDS -lt $end ] || fail "no large code on the waiting host's window (its tallest line has $tall rows)"
+  sleep 0.3
+done
 
 step "the guest joins by the code, typed in lower case"
 start_game "$game" --window --online="${code,,}" --server="$url"
@@ -93,21 +72,10 @@ keys_to "$guest_window" type --delay 120 Bob
 expect_windows_agree "$WORK/names.png" "the names" 4 1
 
 step "the host starts a match at level 3"
-keys_to "$host_window" mousemove 60 215 click 1
-sleep 0.3
-keys_to "$host_window" mousemove 719 567 click 1
-wait_for_match "$WORK/match.png" 20 host_at
-wait_for_match "$WORK/match.png" 20 guest_at
+start_level3_match "$host_window"
 
 step "the guest steers the right mallet with W"
-keys_to "$guest_window" keydown w
-sleep 0.4
-shot "$WORK/guest-moved.png"
-keys_to "$guest_window" keyup w
-for at in host_at guest_at; do
-  # shellcheck disable=SC2046
-  [ "$(pixel "$WORK/guest-moved.png" $($at 650 320))" != 000000 ] || fail "the right mallet did not move at $at"
-done
+expect_guest_steers "$guest_window"
 expect_windows_agree "$WORK/same.png" "the match after the guest steered" 4 0.3
 
 step "the titles show the round trip"

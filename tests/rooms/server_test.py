@@ -25,14 +25,15 @@ WAIT = 10  # seconds: generous, for a loaded machine; no test waits this long wh
 class Server:
     """blixo-rooms on a free port; its standard output's lines, as they come, in `lines`."""
 
-    def __init__(self, *options):
+    def __init__(self, *options, read_lines=True):
         self.process = subprocess.Popen([ROOMS, "--port=0", *options], stdout=subprocess.PIPE, text=True)
         first = self.process.stdout.readline()
         prefix = "blixo-rooms: listening on http://127.0.0.1:"
         assert first.startswith(prefix), f"first line: {first!r}"
         self.port = int(first[len(prefix):])
         self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
+        if read_lines:
+            threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
         for line in self.process.stdout:
@@ -111,7 +112,8 @@ def refused(server, request, expected, **options):
 
 
 def bad_options():
-    for options in (["--port=70000"], ["--shard=I"], ["--bogus"], ["--rate=fast"], ["--origin=elsewhere"]):
+    for options in (["--port=70000"], ["--shard=I"], ["--bogus"], ["--rate=fast"], ["--origin=elsewhere"],
+                    ["--listen=localhost"], ["--site=/nonexistent"], ["--trusted-proxy=proxy"]):
         run = subprocess.run([ROOMS, *options], capture_output=True, text=True, timeout=WAIT)
         assert run.returncode == 2 and run.stderr.count("\n") == 1, (options, run)
         assert run.stderr.startswith("blixo-rooms: ") and not run.stdout, (options, run)
@@ -272,8 +274,16 @@ def a_sender_too_fast_is_closed(server):
     for i in range(25):  # a burst of 20 at most
         host.send(f"ping {i}")
     assert ending(host) == (1008, "too many messages")
+    # What fitted in the burst of 20 ("open" took one) was passed on before the host was closed.
+    passed = [guest.recv() for _ in range(19)]
+    assert passed == [f"ping {i}" for i in range(19)], passed
+    assert guest.recv() == "parted"
     guest.close()
-    host.close()
+    # The WebSocket's own pings count too.
+    pinger, _ = open_room(server)
+    for _ in range(25):
+        pinger.ping()
+    assert ending(pinger) == (1008, "too many messages")
 
 
 def a_connection_that_asks_for_no_room_or_falls_silent_is_closed(server):
@@ -354,6 +364,14 @@ def a_reader_too_slow_is_let_go(server):
     guest.close()
 
 
+def output_nobody_reads_stops_no_room(server):
+    # Two lines a room: the pipe is full long before the last of them.
+    for _ in range(2000):
+        host, _ = open_room(server)
+        host.close()
+    pair(server)
+
+
 def shutdown_tells_every_player(server):
     host, guest, code = pair(server)
     waiting, _ = open_room(server)
@@ -390,6 +408,8 @@ def main():
                            "--rate=50", "--burst=20", "--max-message=16384", "--backlog=8192",
                            "--connections-per-address=4", "--tries-per-minute=3", "--trusted-proxy=127.0.0.1")
             servers.append(small)
+            unread = Server("--rooms-per-address=5000", "--connections-per-address=5000", read_lines=False)
+            servers.append(unread)
             cases = [
                 (rooms_are_opened_joined_played_and_left, plain),
                 (the_host_lets_the_guest_go_and_a_new_guest_takes_the_seat, plain),
@@ -405,6 +425,7 @@ def main():
                 (a_room_nobody_joins_expires, small),
                 (each_address_behind_the_proxy_has_its_own_limits, small),
                 (a_reader_too_slow_is_let_go, small),
+                (output_nobody_reads_stops_no_room, unread),
                 (shutdown_tells_every_player, plain),
             ]
             for case, server in cases:
