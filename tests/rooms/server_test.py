@@ -212,6 +212,7 @@ def the_site_serves_its_files_and_nothing_else(server):
         return r.status, r.getheader("Content-Type"), body
 
     assert get("/") == (200, "text/html; charset=utf-8", b"<p>the page</p>")
+    assert get("/?room=K7QM2X") == get("/index.html") == get("/")  # a room's link opens the page
     assert get("/game.js") == (200, "text/javascript; charset=utf-8", b"let game;")
     assert get("/assets/puck.png")[:2] == (200, "image/png")
     status, kind, body = get("/game.js", "HEAD")
@@ -251,6 +252,13 @@ def an_address_holds_no_more_half_open_sockets_than_connections(server):
             assert time.monotonic() < deadline, "the address never got its place back"
             time.sleep(0.05)
     host.close()
+
+
+def x_real_ip_is_believed_only_from_a_trusted_proxy(server):
+    players = [server.connect(header=[f"X-Real-IP: 10.1.0.{i}"]) for i in range(32)]
+    refused(server, "open", "refused busy", header=["X-Real-IP: 10.1.0.99"])  # all from 127.0.0.1
+    for ws in players:
+        ws.close()
 
 
 # ---- Limits (the second server's small settings) --------------------------------------------
@@ -418,6 +426,7 @@ def main():
                 (pages_of_other_sites_are_refused, plain),
                 (the_site_serves_its_files_and_nothing_else, plain),
                 (an_address_holds_no_more_half_open_sockets_than_connections, plain),
+                (x_real_ip_is_believed_only_from_a_trusted_proxy, plain),
                 (codes_begin_with_the_shard_letter, small),
                 (a_socket_that_sends_nothing_is_closed_in_the_greeting_time, small),
                 (a_sender_too_fast_is_closed, small),
