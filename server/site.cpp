@@ -16,6 +16,8 @@ constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
     {".wav", "audio/wav"},
     {".ttf", "font/ttf"},
     {".otf", "font/otf"},
+    {".svg", "image/svg+xml"},
+    {".ico", "image/vnd.microsoft.icon"},
     {".css", "text/css; charset=utf-8"},
     {".txt", "text/plain; charset=utf-8"},
     {".json", "application/json"},

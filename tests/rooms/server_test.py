@@ -214,7 +214,9 @@ def the_site_serves_its_files_and_nothing_else(server):
     assert get("/") == (200, "text/html; charset=utf-8", b"<p>the page</p>")
     assert get("/?room=K7QM2X") == get("/index.html") == get("/")  # a room's link opens the page
     assert get("/game.js") == (200, "text/javascript; charset=utf-8", b"let game;")
-    assert get("/assets/puck.png")[:2] == (200, "image/png")
+    for path, kind in (("/assets/puck.png", "image/png"), ("/fonts/Kristi.ttf", "font/ttf"),
+                       ("/fonts/Dancing.otf", "font/otf"), ("/game.wasm", "application/wasm")):
+        assert get(path)[:2] == (200, kind), path
     status, kind, body = get("/game.js", "HEAD")
     assert (status, kind, body) == (200, "text/javascript; charset=utf-8", b"")
     for path in ("/../outside/secret.txt", "/assets/../../outside/secret.txt", "/%2e%2e/outside/secret.txt",
@@ -398,9 +400,11 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         site = os.path.join(work, "site")
         os.makedirs(os.path.join(site, "assets"))
+        os.makedirs(os.path.join(site, "fonts"))
         os.makedirs(os.path.join(work, "outside"))
         for path, text in (("site/index.html", "<p>the page</p>"), ("site/game.js", "let game;"),
-                           ("site/assets/puck.png", "png"), ("site/notes.md", "notes"),
+                           ("site/assets/puck.png", "png"), ("site/fonts/Kristi.ttf", "ttf"),
+                           ("site/fonts/Dancing.otf", "otf"), ("site/game.wasm", "wasm"), ("site/notes.md", "notes"),
                            ("site/.hidden.txt", "hidden"), ("outside/secret.txt", "secret")):
             with open(os.path.join(work, path), "w") as f:
                 f.write(text)
