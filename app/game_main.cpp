@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/network_mode.h"
+#include "app/open_door.h"
 #include "app/recording_file.h"
 #include "app/recording_program.h"
 #include "look/look.h"
@@ -234,49 +235,6 @@ session::Lockstep::End playMatch(Meeting& meeting, const Options& options, platf
     return lockstep.end();
 }
 
-// The host's own game after his guest went, in which a new guest may come while the start
-// menu is in front (its notice says so then, after `why` the first time): the run ends when
-// one knocks. A room is looked at all along, so that its server hears from the host; one whose
-// server went says why in place of waiting.
-class OpenDoor final : public platform::InputSource {
-public:
-    OpenDoor(platform::sdl::Window& window, Game& game, platform::Link& link, std::string waiting,
-             const std::string& why, bool room)
-        : window_(window),
-          game_(game),
-          link_(link),
-          waiting_(std::move(waiting)),
-          first_(why + "\n\n" + waiting_),
-          room_(room) {}
-    bool next(platform::Outside& outside) override {
-        const bool onMenu = platform::screens().front() == &game_.form4;
-        const bool knocking = (onMenu || room_) && link_.connected(0);
-        if (!link_.farewell().empty() && waiting_ != link_.farewell()) {
-            waiting_ = link_.farewell();
-            first_.clear();
-            onMenu_ = !onMenu;  // shown again
-        }
-        if (onMenu != onMenu_) {
-            onMenu_ = onMenu;
-            window_.aside().showNotice(!onMenu ? "" : first_.empty() ? waiting_ : std::exchange(first_, ""));
-        }
-        if (onMenu && knocking) {
-            knocked = true;
-            return false;
-        }
-        return window_.next(outside);
-    }
-    bool knocked = false;
-
-private:
-    platform::sdl::Window& window_;
-    Game& game_;
-    platform::Link& link_;
-    std::string waiting_, first_;
-    bool room_;
-    bool onMenu_ = false;
-};
-
 // One match on two machines; when the other player leaves or the connection is lost, the game
 // goes on here as a game of its own, in which a host takes a new guest on his start menu.
 int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
@@ -311,7 +269,9 @@ int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
         for (;;) {
             Game own;
             window->aside().startAgain();
-            OpenDoor door(*window, own, *meeting->link, waiting, why, !meeting->room.empty());
+            OpenDoor door(
+                *window, [&window](const std::string& notice) { window->aside().showNotice(notice); }, own,
+                *meeting->link, waiting, why, !meeting->room.empty());
             const int status = play(own, alone, mode, window.get(), &door);
             if (!door.knocked) return status;
             bool left = false;

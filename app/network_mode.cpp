@@ -6,8 +6,7 @@
 
 namespace {
 
-// Only the same version and rules play together.
-const session::Identity kOurs{BLIXO_VERSION, Game::kRules};
+const session::Identity kOurs = ourIdentity();
 // The room server answers the connection within this long, or it is taken for unreachable.
 constexpr auto kReachServerWithin = std::chrono::seconds(10);
 
@@ -79,25 +78,4 @@ bool welcomeNext(Meeting& hosting, std::uint32_t timeOfDay, const MeetingView& v
     auto welcome = session::welcomeGuest(link, kOurs, timeOfDay, keepWaiting, view.guestRefused);
     if (welcome) hosting.welcome = *welcome;
     return welcome.has_value();
-}
-
-session::Lockstep::Setup lockstepSetup(Game& game, SeatRules& rules, int seat, const session::wire::Welcome& welcome,
-                                       Pace pace) {
-    return {
-        .seat = seat,
-        .timeOfDay = welcome.timeOfDay,
-        .inputDelay = welcome.inputDelay,
-        .seatInputs = std::ref(rules),
-        .digest = [&game] { return digestWord(game); },
-        // EXIT, on the start menu or the results screen, leaves the match as Escape does.
-        .leaves =
-            [](const platform::Input& input) {
-                return input.kind == platform::Input::Kind::Click &&
-                       (input.text == std::string(screens::StartMenu::kName) + "." + screens::StartMenu::kExit ||
-                        input.text == std::string(screens::Results::kName) + "." + screens::Results::kExit);
-            },
-        .live = pace.live,
-        .realTime = pace.realTime,
-        .fallBack = std::move(pace.fallBack),
-    };
 }

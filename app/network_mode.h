@@ -9,11 +9,9 @@
 #include <string>
 #include <variant>
 
-#include "app/network_seats.h"
+#include "app/network_match.h"
 #include "platform/link.h"
 #include "rooms/protocol.h"
-#include "session/handshake.h"
-#include "session/lockstep.h"
 
 // Where to meet: waiting on a port, or joining the host there; or online, in a room of a room
 // server, opening one (and hosting) or joining the room of that code.
@@ -54,16 +52,3 @@ std::variant<Meeting, std::string> meet(const Place& place, std::uint32_t timeOf
 // A host whose guest went takes the next one on the same port: true once welcomed (the meeting
 // holds the new welcome), false when the side here gave up first.
 bool welcomeNext(Meeting& hosting, std::uint32_t timeOfDay, const MeetingView& view);
-
-// How the match keeps time: a live side (the window) grants a tick at a time and falls back
-// by what it waited; a script asks for as much as it likes, in real time or as fast as it can.
-struct Pace {
-    bool live = false;
-    bool realTime = false;
-    std::function<void(std::chrono::microseconds)> fallBack;
-};
-
-// The lockstep's setup for the seat here, as the host welcomed it: what each seat's inputs
-// become, and the digest.
-session::Lockstep::Setup lockstepSetup(Game& game, SeatRules& rules, int seat, const session::wire::Welcome& welcome,
-                                       Pace pace);

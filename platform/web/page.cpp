@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -21,6 +22,7 @@ EM_ASYNC_JS(char*, loadPage, (const char* pictures), {
     return wrong ? allocateUTF8(wrong) : 0;
 });
 EM_ASYNC_JS(void, waitForRecords, (int ms), { await Blixo.wait(ms); });
+EM_ASYNC_JS(void, waitForArrivals, (int ms), { await Blixo.wait(ms, () => Blixo.anyArrival()); });
 EM_JS(char*, takeBrowserRecords, (), {
     const all = Blixo.takeEvents();
     return all ? allocateUTF8(all) : 0;
@@ -33,6 +35,11 @@ EM_JS(char*, addressParameterNamed, (const char* name), {
     const value = new URLSearchParams(location.search).get(UTF8ToString(name));
     return value ? allocateUTF8(value) : 0;
 });
+EM_JS(char*, roomServerAddress, (), {
+    return allocateUTF8((location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + '/rooms');
+});
+EM_JS(void, showRoomNamed, (const char* code, int roundTripMs), { Blixo.online(UTF8ToString(code), roundTripMs); });
+EM_JS(void, showNoticeFor, (const char* text, int ms), { Blixo.notice(UTF8ToString(text), ms); });
 EM_JS(int, secondsAfterMidnight, (), {
     const d = new Date();
     return d.getHours() * 3600 + d.getMinutes() * 60 + Math.min(d.getSeconds(), 59);
@@ -88,7 +95,39 @@ std::string Page::addressParameter(const std::string& name) { return taken(addre
 
 std::int64_t Page::realNow() const { return std::int64_t(emscripten_get_now() * double(kUnitsPerMs)); }
 
-std::int64_t Page::timeOfDay() { return secondsAfterMidnight(); }
+std::int64_t Page::timeOfDay() { return localTimeOfDay(); }
+
+std::int64_t Page::localTimeOfDay() { return secondsAfterMidnight(); }
+
+std::string Page::roomServer() { return taken(roomServerAddress()); }
+
+void Page::showRoom(const std::string& code, int roundTripMs) { showRoomNamed(code.c_str(), roundTripMs); }
+
+void Page::showNotice(const std::string& text, std::chrono::milliseconds shownFor) {
+    showNoticeFor(text.c_str(), int(shownFor.count()));
+}
+
+bool Page::waitAside(int ms) {
+    const double end = emscripten_get_now() + std::max(ms, 0);
+    const auto askedToLeave = [this] { return std::any_of(inputs_.begin(), inputs_.end(), asksToLeave); };
+    takeRecords();
+    afterRecords();
+    while (!askedToLeave()) {
+        const double left = end - emscripten_get_now();
+        if (left <= 0) break;
+        waitForArrivals(int(std::ceil(left)));
+        takeRecords();
+        afterRecords();
+    }
+    return askedToLeave();
+}
+
+void Page::startAgain() {
+    started_ = false;
+    inputs_.clear();  // what came between two runs (an Escape that left a wait) is no one's
+    damage_.invalidate();
+    redraw_ = true;
+}
 
 void Page::take(const std::string& record) {
     if (record.empty()) return;
@@ -147,6 +186,8 @@ void Page::take(const std::string& record) {
         break;
     }
     case 'Q': inputs_.push_back({Input::Kind::Close, 0, {}}); break;
+    case 'O': roomAsk_ = RoomAsk{true, {}}; break;
+    case 'J': roomAsk_ = RoomAsk{false, rest}; break;
     case 'F':  // a font arrived: texts measure anew
         painter_.fontsArrived();
         [[fallthrough]];
@@ -175,7 +216,8 @@ void Page::waitFor(std::int64_t moment, bool orInput) {
     takeRecords();
     afterRecords();
     for (;;) {
-        if (orInput && !inputs_.empty()) return;
+        // The bar asking to play online ends the wait as an input does: the run ends at once.
+        if ((orInput && !inputs_.empty()) || roomAsk_) return;
         const std::int64_t left = moment - virtualNow();
         if (left <= 0) return;
         std::int64_t ms = (left + kMs - 1) / kMs;

@@ -4,9 +4,12 @@
 // the players' keys, pads, clicks and typed text, paced by real time. While it waits, the game
 // is paused (Asyncify) and the browser runs: no loop spins and the page stays responsive.
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/damage.h"
@@ -36,6 +39,36 @@ public:
     static void showEnd(const std::string& why = "");
     // A parameter of the page's address (?computer=hard), or "".
     static std::string addressParameter(const std::string& name);
+    // The local time of day, in seconds after midnight.
+    static std::int64_t localTimeOfDay();
+
+    // ---- Playing online ----
+    // What the bar's "Play online" asked for: to open a room, or to join the one of `code`
+    // (as the player typed it). Taken once.
+    struct RoomAsk {
+        bool open = false;
+        std::string code;
+    };
+    std::optional<RoomAsk> takeRoomAsk() { return std::exchange(roomAsk_, std::nullopt); }
+    // The room server on the page's own host: ws://HOST/rooms, wss:// on an https page.
+    static std::string roomServer();
+    // The bar shows the room the page plays in (its code, its link to copy) and the round trip
+    // (none when negative); "" shows the bar's "Play online" again.
+    static void showRoom(const std::string& code, int roundTripMs = -1);
+    // A notice over the canvas, on a dark band, until replaced (or for `shownFor`); "" hides it.
+    // It may hold several lines separated by '\n'.
+    static void showNotice(const std::string& text, std::chrono::milliseconds shownFor = {});
+    // Takes the players' events for up to `ms` of real time (drawing as usual) while the game
+    // itself is held up, waiting on the other machine; a message from it ends the wait early.
+    // The inputs wait for the next hand-over. True as soon as the player asked to leave:
+    // Escape pressed or the page closed.
+    bool waitAside(int ms);
+    // A network game's pace falls back by so much: it waited on the other machine, or it runs
+    // ahead of it.
+    void fallBack(std::chrono::microseconds by) { origin_ += by.count() * kUnitsPerMs / 1000; }
+    // The next run starts afresh: the time of day is read again, the pace starts anew, the
+    // inputs not handed over are dropped and the new game is drawn whole.
+    void startAgain();
 
 private:
     std::int64_t realNow() const override;
@@ -52,6 +85,7 @@ private:
     std::array<std::array<int, 2>, 2> padButtons_{};  // each player's pad: A and Start down
     std::string pointer_;  // the pointer picture shown over the canvas
     bool redraw_ = true;   // the page itself needs drawing (a font arrived, the help went)
+    std::optional<RoomAsk> roomAsk_;
 };
 
 }  // namespace platform::web

@@ -1,13 +1,15 @@
 // The browser's side of the game's page: the canvas it draws on, the keys, clicks, pads and
-// typed text it collects for the game, its sound cues, its help screen and its end. The game
-// (C++, paused by Asyncify while it waits) calls in through Blixo.*; the browser's events
-// only queue records here and wake a waiting game, since no game code may run meanwhile.
+// typed text it collects for the game, its sound cues, its help screen, its connections to the
+// room server, its bar and its end. The game (C++, paused by Asyncify while it waits) calls in
+// through Blixo.*; the browser's events only queue records and frames here and wake a waiting
+// game, since no game code may run meanwhile.
 'use strict';
 
 const Blixo = {
   files: [],        // the site's pictures, cues and help text, by name (set by the page)
   events: [],       // records for the game: "D<key>\t<code>", "U...", "T<text>", "C<x> <y>", ...
-  wake: null,       // ends the game's current wait
+  waiting: null,    // the game's current wait: ends it if what it waits for has come
+  sockets: [],      // by number: {socket, frames, outbox, why, lastWords}
   images: {},
   cues: {},         // lower-case name: AudioBuffer, or a Promise of one
   audio: null,
@@ -16,11 +18,7 @@ const Blixo = {
 
   push(record) {
     this.events.push(record);
-    if (this.wake) {
-      const wake = this.wake;
-      this.wake = null;
-      wake();
-    }
+    this.rouse();
   },
 
   takeEvents() {
@@ -29,13 +27,28 @@ const Blixo = {
     return all;
   },
 
-  // Resolves after ms, or at once when a record arrives.
-  wait(ms) {
-    if (this.events.length) return Promise.resolve();
+  // The game's one wait at a time: resolves after ms, or as soon as ready() holds, which is
+  // asked again whenever something arrives for the game (by default: a record).
+  wait(ms, ready = () => this.events.length > 0) {
+    if (ready()) return Promise.resolve();
     return new Promise(resolve => {
-      const timer = setTimeout(() => { this.wake = null; resolve(); }, ms);
-      this.wake = () => { clearTimeout(timer); resolve(); };
+      const timer = setTimeout(() => { this.waiting = null; resolve(); }, ms);
+      this.waiting = () => {
+        if (!ready()) return;
+        clearTimeout(timer);
+        this.waiting = null;
+        resolve();
+      };
     });
+  },
+
+  rouse() {
+    if (this.waiting) this.waiting();
+  },
+
+  // A record, or a frame of any socket: what a network game waits on besides the time.
+  anyArrival() {
+    return this.events.length > 0 || this.sockets.some(s => s && s.frames.length > 0 && s.frames[0][0] !== 3);
   },
 
   // ---- Start ---------------------------------------------------------------------------
@@ -75,7 +88,7 @@ const Blixo = {
     const keys = (down) => (e) => {
       this.startSound();
       if (this.helpShown()) return this.helpKey(e, down);
-      if (!this.playing) return;
+      if (!this.playing || e.target.closest('#bar')) return;  // the bar's own fields take their keys
       // Keys the game uses never scroll the page nor move the focus.
       if (named.has(e.key) && e.key !== ' ') e.preventDefault();
       if (e.key === ' ' && e.target !== typing) e.preventDefault();
@@ -107,9 +120,15 @@ const Blixo = {
       this.push('M' + x + ' ' + y);
     });
     window.addEventListener('focus', () => this.focusTyping());
-    window.addEventListener('pagehide', () => this.push('Q'));
+    window.addEventListener('pagehide', () => {
+      this.push('Q');
+      // The game cannot run again before the page goes: each socket's last words leave now.
+      for (const s of this.sockets)
+        if (s && s.lastWords && s.opened && s.socket.readyState === WebSocket.OPEN) s.socket.send(s.lastWords);
+    });
     window.addEventListener('resize', () => this.fit());
     this.fit();
+    this.listenToBar();
     window.addEventListener('gamepadconnected', () => this.pollPads());
     this.pads = [null, null];  // the gamepad index each player's pad has, or null
     this.padStates = ['', ''];
@@ -336,7 +355,152 @@ const Blixo = {
     this.push('R');
   },
 
+  // ---- Connections to the room server --------------------------------------------------------
+  // Each socket's frames queue as [kind, bytes] (1 text, 2 binary; 3 closed, which stays last)
+  // until the game takes them; what the game sends before the socket is open waits for it.
+
+  openSocket(url) {
+    const s = {socket: null, frames: [], outbox: [], why: '', opened: false};
+    const number = this.sockets.push(s) - 1;
+    const closed = (why) => {
+      if (s.frames.length && s.frames[s.frames.length - 1][0] === 3) return;
+      s.why = why;
+      s.frames.push([3, null]);
+      this.rouse();
+    };
+    try {
+      s.socket = new WebSocket(url);
+    } catch (e) {
+      closed('the address ' + url + ' is not one a page can reach: ' + (e.message || e));
+      return number;
+    }
+    s.socket.binaryType = 'arraybuffer';
+    s.socket.onopen = () => {
+      s.opened = true;
+      for (const frame of s.outbox) s.socket.send(frame);
+      s.outbox = [];
+    };
+    s.socket.onmessage = (e) => {
+      s.frames.push(typeof e.data === 'string' ? [1, new TextEncoder().encode(e.data)] : [2, new Uint8Array(e.data)]);
+      this.rouse();
+    };
+    // The browser tells a page nothing more of why a connection failed.
+    s.socket.onclose = (e) => closed(
+      !s.opened ? 'cannot reach the room server at ' + url.replace(/\?.*$/, '') + ': is it running?'
+        : 'the room server closed the connection' + (e.reason ? ': ' + e.reason : ''));
+    return number;
+  },
+
+  socketSend(number, text, bytes) {
+    const s = this.sockets[number];
+    if (!s || !s.socket || s.socket.readyState > WebSocket.OPEN) return;
+    const frame = text ? new TextDecoder().decode(bytes) : bytes.slice();
+    if (s.opened) s.socket.send(frame);
+    else s.outbox.push(frame);
+  },
+
+  // A binary frame sent if the page goes away meanwhile (null: none).
+  socketLastWords(number, bytes) {
+    const s = this.sockets[number];
+    if (s) s.lastWords = bytes ? bytes.slice() : null;
+  },
+
+  // The next frame's kind and size, as kind * 2^24 + size (0: nothing yet).
+  nextFrame(number) {
+    const s = this.sockets[number];
+    if (!s || !s.frames.length) return 0;
+    const [kind, bytes] = s.frames[0];
+    return kind * 16777216 + (bytes ? bytes.length : 0);
+  },
+
+  // The next frame's bytes go into the game's memory at `into`; a closed socket stays closed.
+  takeFrame(number, into) {
+    const s = this.sockets[number];
+    if (!s || !s.frames.length || s.frames[0][0] === 3) return;
+    const [, bytes] = s.frames.shift();
+    HEAPU8.set(bytes, into);
+  },
+
+  closeSocket(number) {
+    const s = this.sockets[number];
+    if (!s) return;
+    if (s.socket && s.socket.readyState <= WebSocket.OPEN) s.socket.close(1000);
+    this.sockets[number] = null;
+  },
+
+  // ---- Notices over the canvas, and the bar's online part --------------------------------------
+
+  notice(text, ms) {
+    const notice = document.getElementById('notice');
+    notice.textContent = text;
+    notice.hidden = !text;
+    clearTimeout(this.noticeEnds);
+    if (text && ms > 0) this.noticeEnds = setTimeout(() => { notice.hidden = true; }, ms);
+  },
+
+  // The page's address with ?room=CODE: the link that joins the room.
+  roomLink(code) {
+    const address = new URL(location.href);
+    address.search = '';
+    address.hash = '';
+    address.searchParams.set('room', code);
+    return address.href;
+  },
+
+  // The bar while online: the room's code, its link and the round trip; "" leaves the room.
+  online(code, roundTripMs) {
+    // Online, player 2 is the other player: the choice of the page's own player 2 goes meanwhile.
+    document.getElementById('seats').hidden = !!code;
+    document.getElementById('offline').hidden = !!code;
+    document.getElementById('online').hidden = !code;
+    this.fit();
+    if (!code) return;
+    document.getElementById('room-code').textContent = code;
+    const link = document.getElementById('room-link');
+    if (link.dataset.code !== code) {
+      link.dataset.code = code;
+      link.value = this.roomLink(code);
+    }
+    document.getElementById('round-trip').textContent = roundTripMs >= 0 ? 'round trip ' + roundTripMs + ' ms' : '';
+  },
+
+  // The bar's "Play online" part asks the game, as records: O opens a room, J<code> joins one.
+  listenToBar() {
+    const field = document.getElementById('join-code');
+    const join = () => {
+      const code = field.value.trim();
+      if (code) this.push('J' + code.replace(/[\x00-\x1f\x7f]/g, ''));
+      field.value = '';
+      this.focusTyping();
+    };
+    document.getElementById('open-room').addEventListener('click', () => { this.push('O'); this.focusTyping(); });
+    document.getElementById('join-room').addEventListener('click', join);
+    field.addEventListener('keydown', (e) => { if (e.key === 'Enter') join(); });
+    document.getElementById('copy-link').addEventListener('click', () => {
+      const link = document.getElementById('room-link');
+      const said = document.getElementById('copied');
+      const copied = () => {
+        said.textContent = 'copied';
+        setTimeout(() => { said.textContent = ''; }, 2000);
+        this.focusTyping();  // the game's keys go to the game again
+      };
+      if (navigator.clipboard && window.isSecureContext) {
+        navigator.clipboard.writeText(link.value).then(copied, () => { link.select(); });
+      } else {
+        link.select();  // a plain-http page may not write the clipboard: the link is selected for Ctrl+C
+        if (document.execCommand('copy')) copied();
+      }
+    });
+  },
+
   // ---- The end of the game -----------------------------------------------------------------
+
+  // The page afresh; a room's link is not followed again.
+  startAgain() {
+    const address = new URL(location.href);
+    address.searchParams.delete('room');
+    location.href = address.href;
+  },
 
   ended(message) {
     this.playing = false;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game's web page (tools/web.sh --build, which is quick when nothing changed) and
-# drives it in headless Chromium (page_test.py). The build's output shows only when it fails.
+# drives it in headless Chromium (page_test.py), served by the room server of the native build
+# (--build=DIR, build/ unless given) and playing online against its driver. The build's output
+# shows only when it fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 log=$(mktemp)

@@ -1,20 +1,25 @@
 #!/usr/bin/python3
-"""The game's web page in a real browser: serves build-web/, opens it in headless Chromium and
-drives it over the DevTools protocol with keys and clicks, reading the canvas's pixels. It
-checks the menu, NEXT leading through the intro to the match, a held D moving the left mallet,
-a goal opening the goal pause and Space closing it, and Escape ending the game with the
-page's offer to start again; and it fails on any error in the page's console or any file
-fetched from another host.
+"""The game's web page in a real browser: the room server (blixo-rooms --site) serves build-web/
+and its rooms; the page opens in headless Chromium, driven over the DevTools protocol with keys
+and clicks, reading the canvas's pixels. It checks the menu, NEXT leading through the intro to
+the match, a held D moving the left mallet, a goal opening the goal pause and Space closing
+it, and Escape ending the game with the page's offer to start again. Online, against the
+driver (blixo-scenario) on x86-64 while the page runs WebAssembly, every second's digests
+compared: a page opens a room and the driver joins it by the code the page shows, both steer,
+the page's player scores and the driver closes the goal pause; a page joins by its ?room=
+link a room the driver opened; an unknown code gets its line. It fails on any error in the
+page's console or any file fetched from another host.
 
-usage: page_test.py SITE_FOLDER [--figures] [--shots=FOLDER]
+usage: page_test.py SITE_FOLDER [--build=DIR] [--figures] [--shots=FOLDER]
+  --build    the native build with blixo-rooms and blixo-scenario (build/ unless given)
   --figures  also prints the download's size and the time to the first screen
   --shots    keeps a screenshot of the page at each screen (menu, match, goal pause)
 """
 import base64
-import functools
-import http.server
 import json
 import os
+import queue
+import re
 import shutil
 import subprocess
 import sys
@@ -40,15 +45,78 @@ def step(what):
     print(f"-- {what}", flush=True)
 
 
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
+BUILD = next((a.split("=", 1)[1] for a in sys.argv if a.startswith("--build=")), "build")
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Program:
+    """A program of the native build, its standard output read line by line as it comes."""
+
+    def __init__(self, name, *args):
+        path = os.path.join(BUILD, name)
+        if not os.access(path, os.X_OK):
+            fail(f"no {path}: build it first (cmake --build {BUILD})")
+        self.command = " ".join((name,) + args)
+        self.process = subprocess.Popen([path, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.lines = queue.Queue()
+        self.out = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.rstrip("\n"))
+        self.lines.put(None)
+
+    def line(self, seconds, what):
+        """Its next line of standard output, waiting up to `seconds`."""
+        try:
+            line = self.lines.get(timeout=seconds)
+        except queue.Empty:
+            line = None
+        if line is None:
+            fail(f"{what}: {self.command} said nothing within {seconds} s; stderr: {self.stderr_so_far()}")
+        self.out.append(line)
+        return line
+
+    def stderr_so_far(self):
+        return self.process.stderr.read() if self.process.poll() is not None else "(still running)"
+
+    def finish(self, seconds, what):
+        """Its exit status, its whole standard output and its standard error."""
+        try:
+            self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            self.stop()
+            fail(f"{what}: {self.command} did not end within {seconds} s")
+        try:
+            while (line := self.lines.get(timeout=10)) is not None:
+                self.out.append(line)
+        except queue.Empty:
+            fail(f"{what}: {self.command} ended, but its output did not")
+        return self.process.returncode, self.out, self.process.stderr.read()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
 
 
 def serve(folder):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+    """The room server on a free port, serving the page; its address."""
+    rooms = Program("blixo-rooms", "--port=0", "--listen=127.0.0.1", f"--site={os.path.abspath(folder)}")
+    try:
+        said = rooms.line(10, "the room server")
+        m = re.fullmatch(r"blixo-rooms: listening on (http://\S+)", said)
+        if not m:
+            fail(f"the room server said {said!r}")
+    except SystemExit:
+        rooms.stop()
+        raise
+    return rooms, m.group(1)
 
 
 class Browser:
@@ -175,14 +243,34 @@ class Browser:
 def main():
     if not os.path.exists(os.path.join(SITE, "index.html")):
         fail(f"no page in {SITE}: build it first (bash tools/web.sh --build)")
-    server = serve(SITE)
-    browser = Browser()
+    rooms, site = serve(SITE)
+    browser = None
     try:
-        run(browser, f"http://127.0.0.1:{server.server_address[1]}")
+        browser = Browser()
+        run(browser, site)
+        online(browser, site)
+        check_fetched(browser, site)
     finally:
-        browser.close()
-        server.shutdown()
+        if browser:
+            browser.close()
+        rooms.stop()
     print("web page checks passed")
+
+
+def strike_until_goal(browser, seconds):
+    """Player 1 strikes to the right from his start place and back until the goal pause opens
+    (at level 1 that scores within seconds); whether it did within `seconds`."""
+    end = time.time() + seconds
+    while time.time() < end:
+        for key in ("d", "a"):
+            browser.key(key, True)
+            browser.pump(0.4)
+            browser.key(key, False)
+            for _ in range(8 if key == "d" else 1):
+                if browser.pixel(630, 150) == "000000":
+                    return True
+                browser.pump(0.2)
+    return False
 
 
 # Darker pixels in player 2's name box (its text; the box is light yellow).
@@ -286,23 +374,7 @@ def run(browser, site):
         fail("the left mallet is still on its start place")
 
     step("a goal opens the goal pause")
-    # Level 1: the left player's strike to the right from his start place scores within seconds.
-    goal = False
-    for _ in range(12):
-        for key in ("d", "a"):
-            browser.key(key, True)
-            browser.pump(0.4)
-            browser.key(key, False)
-            for _ in range(8 if key == "d" else 1):
-                if browser.pixel(630, 150) == "000000":
-                    goal = True
-                    break
-                browser.pump(0.2)
-            if goal:
-                break
-        if goal:
-            break
-    if not goal:
+    if not strike_until_goal(browser, 30):
         fail("no goal within half a minute of play")
     browser.shot("goal")
     red = browser.evaluate("(() => { const d = Blixo.ctx.getImageData(126, 144, 511, 83).data; let n = 0;"
@@ -366,6 +438,170 @@ def run(browser, site):
     if browser.evaluate("document.getElementById('seat-hard').className") != "chosen":
         fail("the bar does not show the computer's strength as chosen")
 
+
+
+def wait_until(browser, expression, seconds, what):
+    """The value of a JavaScript expression of the page once it is true, asked every tenth of a second."""
+    end = time.time() + seconds
+    while time.time() < end:
+        value = browser.evaluate(expression)
+        if value:
+            return value
+        browser.pump(0.1)
+    fail(f"{what}: not within {seconds} s ({expression})")
+
+
+NOTICE = "(() => { const n = document.getElementById('notice'); return !n || n.hidden ? '' : n.textContent; })()"
+ROOM_CODE = ("(() => { const o = document.getElementById('online');"
+             " return !o || o.hidden ? '' : document.getElementById('room-code').textContent; })()")
+
+
+def open_page(browser, url):
+    """Opens the page at `url` and waits until its game has started, the page before it gone."""
+    browser.call("Page.navigate", url=url)
+    wait_until(browser, f"location.href === {json.dumps(url)} && document.readyState === 'complete' &&"
+               " typeof Blixo !== 'undefined' && Blixo.playing === true", 10, f"the page {url} loaded")
+# A fingerprint of the right mallet's start place on the match screen.
+RIGHT_MALLET = ("(() => { const d = Blixo.ctx.getImageData(632, 283, 25, 71).data; let h = 0;"
+                " for (const v of d) h = (h * 31 + v) | 0; return h; })()")
+# Columns of player 1's name box (light yellow) that hold darker text.
+INK_IN_NAME_BOX_1 = ("(() => { const d = Blixo.ctx.getImageData(158, 402, 200, 36).data; let n = 0;"
+                     " for (let x = 0; x < 200; ++x) for (let y = 0; y < 36; ++y)"
+                     " if (d[(y * 200 + x) * 4] < 153) { ++n; break; } return n; })()")
+
+
+def no_differ(browser, said, what):
+    """Neither the page's notice nor the driver's error output says the two games differ."""
+    notice = browser.evaluate(NOTICE)
+    if "differ" in notice or "differ" in said:
+        fail(f"{what}: the digests of the page and the driver differ: {notice!r} {said!r}")
+
+
+def online(browser, site):
+    server = "ws" + site[len("http"):]
+
+    step("online: a page opens a room and shows its code and link")
+    open_page(browser, site + "/index.html")
+    browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+    began = time.time()
+    browser.evaluate("document.getElementById('open-room').click()")
+    code = wait_until(browser, ROOM_CODE, 10, "the room's code in the bar")
+    if not re.fullmatch(r"[0-9A-HJKMNP-TV-Z]{6,7}", code):
+        fail(f"the bar shows {code!r} as the room's code")
+    link = browser.evaluate("document.getElementById('room-link').value")
+    if link != f"{site}/index.html?room={code}":
+        fail(f"the room's link is {link!r}")
+    notice = browser.evaluate(NOTICE)
+    if "waiting for the other player" not in notice or code not in notice:
+        fail(f"the page's notice says {notice!r} while it waits for a guest")
+    browser.shot("room")
+    # The button copies the link (a page with the focus may write the clipboard) and gives the
+    # keys back to the game.
+    browser.call("Emulation.setFocusEmulationEnabled", enabled=True)
+    browser.call("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"],
+                 origin=site)
+    browser.evaluate("document.getElementById('copy-link').click()")
+    wait_until(browser, "document.getElementById('copied').textContent === 'copied'", 5, "the link copied")
+    copied = browser.evaluate("navigator.clipboard.readText()")
+    if copied != link or browser.evaluate("document.activeElement.id") != "typing":
+        fail(f"the copy button copied {copied!r} and left the focus on {browser.evaluate('document.activeElement.id')!r}")
+    browser.call("Emulation.setFocusEmulationEnabled", enabled=False)
+
+    step("online: the driver joins by the code the page shows; the page's player starts the match")
+    # (Typed in small letters: a code is read without regard to case.)
+    guest = Program("blixo-scenario", f"--online={code.lower()}", f"--server={server}",
+                    os.path.join(HERE, "online_guest.scn"))
+    try:
+        if not guest.line(10, "the guest's first line").startswith("token "):
+            fail(f"the guest's first line is {guest.out[-1]!r}, not its token")
+        wait_until(browser, f"!({NOTICE})", 10, "the page's notice gone once the guest is in")
+        browser.wait_for_pixel(274, 100, "ffff00", 10, "the shared game's start menu")
+        browser.click(60, 110)
+        browser.click(719, 567)
+        browser.wait_for_pixel(128, 316, "000000", 15, "the match screen")
+        trip = browser.evaluate("document.getElementById('round-trip').textContent")
+        if not re.fullmatch(r"round trip \d+ ms", trip):
+            fail(f"the bar shows {trip!r} for the round trip")
+
+        step("online: both steer; the page's player scores, the driver closes the goal pause")
+        # The puck rests until struck: the page's player waits for the guest's steps (up and
+        # back down) before he strikes, and the guest's script sees the goal pause later.
+        resting = browser.evaluate(RIGHT_MALLET)
+        wait_until(browser, f"{RIGHT_MALLET} !== {resting}", 20, "the guest's mallet moving on the page")
+        browser.pump(1)
+        struck = time.time()
+        if not strike_until_goal(browser, 10):
+            fail("no goal in the online match within 10 s of play")
+        print(f"   the goal came {time.time() - struck:.1f} s after the first strike", flush=True)
+        browser.shot("online-goal")
+        # The goal pause stays until the driver's Space, some seconds of its script later.
+        end = time.time() + 25
+        while browser.pixel(630, 150) == "000000" and time.time() < end:
+            browser.pump(0.2)
+        if browser.pixel(630, 150) == "000000":
+            fail("the driver's Space did not close the goal pause on the page")
+        status, out, said = guest.finish(20, "the guest's script")
+    finally:
+        guest.stop()
+    no_differ(browser, said, "the page hosting")
+    if status != 0:
+        fail(f"the guest's script ended with status {status}: {out} {said}")
+    # Its mallet went up and came back; one goal (the host's, or one off his strikes into his
+    # own goal) at the pause and after it.
+    tops = [line for line in out if line.startswith("Form1.r.Top=")]
+    scores = [line for line in out if line.startswith("score1=")]
+    if len(tops) != 2 or tops[0] == tops[1]:
+        fail(f"the guest's mallet did not move: {tops}")
+    if scores not in (["score1=0 score2=1"] * 2, ["score1=1 score2=0"] * 2):
+        fail(f"the guest saw {scores}, not one goal")
+    # The host plays on alone in his room, waiting for another guest.
+    said = wait_until(browser, NOTICE, 10, "the page's notice once the guest left")
+    if "the other player left" not in said or "waiting for the other player" not in said:
+        fail(f"the page says {said!r} once the guest left")
+    browser.wait_for_pixel(274, 100, "ffff00", 10, "the page's own game after the guest left")
+    if browser.evaluate(ROOM_CODE) != code:
+        fail(f"the bar shows room {browser.evaluate(ROOM_CODE)!r} after the guest left, not {code}")
+    print(f"   the page's room, the guest's match and its end took {time.time() - began:.1f} s", flush=True)
+
+    step("online: a page joins by its ?room= link a room the driver opened")
+    began = time.time()
+    host = Program("blixo-scenario", "--online", f"--server={server}", os.path.join(HERE, "online_host.scn"))
+    try:
+        said = host.line(10, "the host's first line")
+        if not said.startswith("room "):
+            fail(f"the host's first line is {said!r}, not its room")
+        code = said[len("room "):]
+        open_page(browser, f"{site}/index.html?room={code}")
+        wait_until(browser, f"{ROOM_CODE} === {json.dumps(code)}", 10, f"room {code} in the bar")
+        wait_until(browser, f"!({NOTICE})", 10, "the page's notice gone once it joined")
+        paired = time.time()
+        browser.wait_for_pixel(274, 100, "ffff00", 10, "the shared game's start menu")
+        # The guest types into his own box, player 2's; the host's name comes into player 1's.
+        browser.call("Input.insertText", text="Pat")
+        wait_until(browser, f"{INK_IN_NAME_BOX_1} > 10 && {INK_IN_NAME_BOX_2} > 10", 10,
+                   "both players' names on the page's start menu")
+        # Once the host's script has looked (at 6 s of the match's time, which keeps the page's
+        # pace), the page's player goes away: the page says goodbye for him.
+        browser.pump(max(0.0, paired + 9 - time.time()))
+        no_differ(browser, "", "the driver hosting")
+
+        step("online: a code no room has gets its line; the host is told the page's player left")
+        open_page(browser, f"{site}/index.html?room=zzzzzz")
+        status, out, said = host.finish(20, "the host's script")
+    finally:
+        host.stop()
+    no_differ(browser, said, "the driver hosting")
+    if status != 0 or out[2:] != ['Form4.Text3.Text="Pat"', "left"]:
+        fail(f"the host's script ended with status {status}: {out} {said}")
+    print(f"   the driver's room joined by its link took {time.time() - began:.1f} s", flush=True)
+    said = wait_until(browser, f"(({NOTICE}).startsWith('joining') ? '' : {NOTICE})", 10,
+                      "the page's line for an unknown room")
+    if said != f"there is no room ZZZZZZ on {server}/rooms":
+        fail(f"the page says {said!r} for an unknown room")
+    browser.wait_for_pixel(274, 100, "ffff00", 10, "the page's own game after the unknown room")
+
+
+def check_fetched(browser, site):
     step("what the page fetched")
     browser.pump(0.5)
     foreign = [u for u in browser.urls.values() if not u.startswith(site) and not u.startswith("data:")]

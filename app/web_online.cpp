@@ -1,0 +1,226 @@
+#include "app/web_online.h"
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/network_match.h"
+#include "app/open_door.h"
+#include "platform/machine.h"
+#include "platform/web/websocket.h"
+#include "rooms/protocol.h"
+#include "screens/game.h"
+#include "session/room_link.h"
+
+namespace {
+
+using platform::web::Page;
+using Clock = std::chrono::steady_clock;
+
+// A guest gives up on a host that does not answer after this long; a host on a new guest who
+// knocked but does not say hello.
+constexpr auto kHostAnswersWithin = std::chrono::seconds(20);
+constexpr auto kGuestSaysHelloWithin = std::chrono::seconds(6);
+// The round trip in the bar is renewed this often.
+constexpr auto kRoundTripShownEvery = std::chrono::seconds(1);
+
+// A line for the page's console, beside the notice: not an error of the page.
+void tell(const std::string& line) { std::printf("blixo-blaxo: %s\n", line.c_str()); }
+
+// The two machines met in the room: the link, the seat here and the host's welcome.
+struct Met {
+    std::unique_ptr<session::RoomLink> link;
+    platform::web::WebSocket* socket = nullptr;  // the link's
+    int seat = session::kHostSeat;
+    session::wire::Welcome welcome;
+};
+
+// How the page waits on the room server: the players' events are taken between the link's
+// waits (which let the browser run), Escape gives up, and so does a link whose server went.
+class Patience {
+public:
+    Patience(Page& page, const Met& met) : page_(page), met_(met) {}
+    void giveUpAfter(Clock::duration wait) { giveUp_ = Clock::now() + wait; }
+    bool left() const { return left_; }
+    session::KeepWaiting keepWaiting() {
+        return [this] {
+            left_ = left_ || page_.waitAside(0);
+            return !left_ && Clock::now() < giveUp_ && !(met_.link && !met_.link->farewell().empty());
+        };
+    }
+
+private:
+    Page& page_;
+    const Met& met_;
+    bool left_ = false;
+    Clock::time_point giveUp_ = Clock::time_point::max();
+};
+
+std::string waitingNotice(const std::string& code) {
+    return "waiting for the other player\nroom " + code + ": give the other player its code or its link, above";
+}
+
+// A host refused a guest (another version of the game) and waits on.
+std::function<void(const std::string&)> refusedGuest(const std::string& waiting) {
+    return [waiting](const std::string& why) {
+        tell("a guest was refused: " + why);
+        Page::showNotice("a guest was refused: " + why + "\n\n" + waiting);
+    };
+}
+
+// Opens the room, or takes its guest's seat, and meets the other player there; the line that
+// says why not ("" when the player left meanwhile).
+std::variant<Met, std::string> meet(Page& page, const Page::RoomAsk& ask) {
+    std::string why;
+    const std::string server = Page::roomServer();
+    const std::optional<rooms::ServerAddress> address = rooms::readServerAddress(server, &why);
+    if (!address) return "the page cannot name its room server " + server + ": " + why;
+    std::string code;
+    if (!ask.open) {
+        const std::optional<std::string> read = rooms::readCode(ask.code);
+        if (!read) return "\"" + ask.code + "\" is not a room's code: it has six letters and digits, such as 4K7P2M";
+        code = *read;
+    }
+    // Joining names the room in the address, so that a proxy sends it to the server that holds it.
+    const std::string url = address->url();
+    const std::string socketUrl = url.substr(0, url.size() - address->path.size()) + address->target(code);
+    page.showNotice(ask.open ? "opening a room\n(Escape leaves)" : "joining room " + code + "\n(Escape leaves)");
+    Met met;
+    Patience patience(page, met);
+    auto socket = std::make_unique<platform::web::WebSocket>(socketUrl);
+    met.socket = socket.get();
+    session::RoomLink::Entry entry =
+        ask.open ? session::RoomLink::open(std::move(socket), url, patience.keepWaiting())
+                 : session::RoomLink::join(std::move(socket), url, code, patience.keepWaiting());
+    if (auto* refused = std::get_if<std::string>(&entry)) return patience.left() ? "" : *refused;
+    met.link = std::move(std::get<std::unique_ptr<session::RoomLink>>(entry));
+    Page::showRoom(met.link->code());
+    if (ask.open) {
+        const std::string waiting = waitingNotice(met.link->code()) + "\n(Escape leaves)";
+        page.showNotice(waiting);
+        const auto welcome = session::welcomeGuest(*met.link, ourIdentity(), std::uint32_t(Page::localTimeOfDay()),
+                                                   patience.keepWaiting(), refusedGuest(waiting));
+        if (!welcome) return patience.left() ? "" : met.link->farewell();
+        met.welcome = *welcome;
+        return met;
+    }
+    patience.giveUpAfter(kHostAnswersWithin);
+    auto answer = session::joinHost(*met.link, ourIdentity(), patience.keepWaiting());
+    if (patience.left()) return "";
+    if (const auto* refuse = std::get_if<session::wire::Refuse>(&answer)) return "the host refused: " + refuse->reason;
+    if (const auto* welcome = std::get_if<session::wire::Welcome>(&answer)) {
+        met.seat = session::kGuestSeat;
+        met.welcome = *welcome;
+        return met;
+    }
+    return met.link->farewell().empty() ? "the host of room " + code + " does not answer" : met.link->farewell();
+}
+
+// The page's match, with the round trip to the other machine kept up to date in the bar.
+class ShowingRoundTrip final : public platform::InputSource {
+public:
+    ShowingRoundTrip(platform::InputSource& play, const session::RoomLink& link) : play_(play), link_(link) {}
+    bool next(platform::Outside& outside) override {
+        if (const auto now = Clock::now(); now - shown_ >= kRoundTripShownEvery) {
+            shown_ = now;
+            Page::showRoom(link_.code(), link_.roundTripMs());
+        }
+        return play_.next(outside);
+    }
+
+private:
+    platform::InputSource& play_;
+    const session::RoomLink& link_;
+    Clock::time_point shown_{};
+};
+
+// One match with the other player, from the start menu on.
+OnlineEnd playMatch(Page& page, Met& met) {
+    Game game;
+    SeatRules rules(game, met.seat);
+    session::Lockstep lockstep(
+        *met.link, page,
+        lockstepSetup(game, rules, met.seat, met.welcome,
+                      {.live = true, .realTime = false, .fallBack = [&page](std::chrono::microseconds by) {
+                           page.fallBack(by);
+                       }}));
+    lockstep.whileWaiting({[&page](std::chrono::milliseconds waited) {
+                               if (waited >= std::chrono::milliseconds(250))
+                                   Page::showNotice("waiting for the other player");
+                               return page.waitAside(2);
+                           },
+                           [] { Page::showNotice(""); }});
+    ShowingRoundTrip play(lockstep, *met.link);
+    // A player who closes the page (or reloads it, or follows a link) leaves the match as one
+    // who closes the desktop's window: the other player is told he left.
+    const std::vector<std::uint8_t> bye = session::wire::encode(session::wire::Bye{});
+    met.socket->sendOnLeaving({reinterpret_cast<const char*>(bye.data()), bye.size()});
+    page.startAgain();
+    platform::Machine machine(play, page);
+    machine.run([&game] { game.start(); });
+    met.socket->sendOnLeaving({});
+    lockstep.leave();
+    Page::showRoom(met.link->code());
+    using End = session::Lockstep::End;
+    if (lockstep.end() == End::Playing || lockstep.end() == End::LeftHere) return {false, ""};
+    const std::string why = lockstep.endMessage();
+    tell(why);
+    return {true, why};
+}
+
+// A host whose guest went plays on alone in his room until the next guest is welcomed: true
+// then, false when he left.
+bool welcomeNext(Page& page, Met& hosting, std::string why) {
+    for (;;) {
+        Game own;
+        OpenDoor door(
+            page, [](const std::string& notice) { Page::showNotice(notice); }, own, *hosting.link,
+            waitingNotice(hosting.link->code()), why, true);
+        page.startAgain();
+        platform::Machine machine(door, page);
+        machine.run([&own] { own.start(); });
+        if (!door.knocked) return false;
+        Patience patience(page, hosting);
+        patience.giveUpAfter(kGuestSaysHelloWithin);
+        const auto welcome =
+            session::welcomeGuest(*hosting.link, ourIdentity(), std::uint32_t(Page::localTimeOfDay()),
+                                  patience.keepWaiting(), refusedGuest(waitingNotice(hosting.link->code())));
+        if (welcome) {
+            hosting.welcome = *welcome;
+            Page::showNotice("");
+            return true;
+        }
+        if (patience.left()) return false;
+        why = "no one joined";
+    }
+}
+
+}  // namespace
+
+OnlineEnd playOnline(Page& page, const Page::RoomAsk& ask) {
+    auto met = meet(page, ask);
+    Page::showNotice("");
+    if (auto* why = std::get_if<std::string>(&met)) {
+        Page::showRoom("");
+        if (!why->empty()) tell(*why);
+        return {true, *why};
+    }
+    Met& meeting = std::get<Met>(met);
+    for (;;) {
+        OnlineEnd end = playMatch(page, meeting);
+        // A guest, or a host whose room server went, goes on with a game of his own.
+        if (!end.goOn || meeting.seat != session::kHostSeat || !meeting.link->farewell().empty()) {
+            Page::showRoom("");
+            return end;
+        }
+        meeting.link->letGo();
+        if (!welcomeNext(page, meeting, end.why)) {
+            Page::showRoom("");
+            return {false, ""};
+        }
+    }
+}
