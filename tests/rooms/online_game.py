@@ -103,6 +103,13 @@ def play(driver, folder, url):
     refused(Side(driver, folder, "nowhere", ["--online=7K3QXM", f"--server={nowhere}"], "", check),
             f"cannot reach the room server {nowhere}/rooms: connection refused")
 
+    # (The host alone gives up before the match ends: his own time is measured.)
+    alone.finish(45)
+    print(f"alone: the host waits {alone.took():.1f} s")
+    check(alone.status == 2 and alone.errors == "blixo-scenario: no one joined\n" and len(alone.lines) == 2,
+          f"a host no one joins: status {alone.status}, {alone.errors!r}, {alone.lines}")
+    check(29.5 <= alone.took() <= 33, f"the host waits 30 s, not {alone.took():.1f}")
+
     guest.finish(120)
     host.finish(130)
     print(f"match: guest {guest.took():.1f} s, host {host.took():.1f} s")
@@ -110,13 +117,6 @@ def play(driver, folder, url):
         check(each.status == 0 and each.errors == "",
               f"the {each.name} plays through: status {each.status}, {each.errors!r}")
     check_match(check, host.lines[2:], guest.lines[1:])
-
-    alone.finish(45)
-    print(f"alone: the host waits {alone.took():.1f} s")
-    check(alone.status == 2 and alone.errors == "blixo-scenario: no one joined\n" and len(alone.lines) == 2,
-          f"a host no one joins: status {alone.status}, {alone.errors!r}, {alone.lines}")
-    check(29.5 <= alone.took() <= 33, f"the host waits 30 s, not {alone.took():.1f}")
-
 
 if len(sys.argv) != 3:
     sys.exit(__doc__.split("\n\n")[1])
