@@ -149,8 +149,21 @@ class Nginx:
 
     def __init__(self, folder, site, certificate, key, servers):
         folder.mkdir()
-        self.folder = folder
-        self.https, self.http = free_port(), free_port()
+        # Its ports are free when chosen; should another program take one before nginx does,
+        # nginx ends at once and is started again on others.
+        for _ in range(3):
+            self.https, self.http = free_port(), free_port()
+            self._configure(folder, site, certificate, key, servers)
+            self.process = subprocess.Popen(["nginx", "-p", str(folder), "-c", str(folder / "nginx.conf"),
+                                             "-e", str(folder / "error.log")],
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+            wait_until(self.answers, 15, 0.05)
+            if self.process.poll() is None and self.answers():
+                return
+            self.stop()
+        raise SystemExit("nginx did not start:\n" + (folder / "error.log").read_text())
+
+    def _configure(self, folder, site, certificate, key, servers):
         rendered = render(site, [
             ("listen 80;", f"listen {LOCAL}:{self.http};", 1),
             ("listen 443 ssl;", f"listen {LOCAL}:{self.https} ssl;", 1),
@@ -183,16 +196,11 @@ http {{
     include {folder}/blixo-blaxo.conf;
 }}
 """)
-        self.process = subprocess.Popen(["nginx", "-p", str(folder), "-c", str(folder / "nginx.conf"),
-                                         "-e", str(folder / "error.log")],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
-        if not wait_until(self.answers, 15, 0.05):
-            self.stop()
-            raise SystemExit("nginx did not start:\n" + (folder / "error.log").read_text())
 
     def answers(self):
+        """Whether nginx takes connections on its HTTPS port (or has ended, and never will)."""
         if self.process.poll() is not None:
-            return True  # gone: answers no more, and stop() says why
+            return True
         with socket.socket() as sock:
             return sock.connect_ex((LOCAL, self.https)) == 0
 
@@ -324,6 +332,8 @@ def games(folder, proxy, servers, trust):
               for number, code in enumerate(codes)]
     for (host, code), guest in zip(hosts, guests):
         guest.finish(60)
+        if guest.status != 0:
+            host.process.kill()  # rather than wait 30 s for a guest who will not come
         host.finish(60)
         print(f"room {code}: host {host.ended - host.started:.1f} s, guest {guest.ended - guest.started:.1f} s")
         check(host.status == 0 and host.errors == "" and guest.status == 0 and guest.errors == "",
@@ -347,14 +357,15 @@ def refused(folder, proxy, servers, trust):
     elsewhere = Nginx(folder / "nginx-elsewhere", args.site.read_text(), *certificate(
         folder, "elsewhere", "authority", "DNS:elsewhere.test"), servers)
     try:
-        cases = [("a certificate for another name", elsewhere.url(), trust),
-                 ("a certificate from an authority not trusted", proxy.url(), authority(folder, "stranger"))]
-        for what, url, trusted in cases:
+        cases = [("a certificate for another name", elsewhere.url(), trust, "is for another name"),
+                 ("a certificate from an authority not trusted", proxy.url(), authority(folder, "stranger"),
+                  "is not trusted")]
+        for what, url, trusted, why in cases:
             side = Side(folder, "refused", ["--online", f"--server={url}"], "wait 1000\n", trusted).finish(20)
             print(f"{what}: {side.errors.strip()}")
             check(side.status == 2 and side.lines == [] and side.errors.count("\n") == 1
-                  and "certificate" in side.errors, f"{what} is refused in one line: {side.status} "
-                  f"{side.lines} {side.errors!r}")
+                  and f"the certificate of localhost {why}" in side.errors and url in side.errors,
+                  f"{what} is refused in one line that says so: {side.status} {side.lines} {side.errors!r}")
     finally:
         elsewhere.stop()
     check(sum(len(server.lines) for server in servers.values()) == opened,
