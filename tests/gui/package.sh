@@ -87,8 +87,14 @@ if command -v systemd-analyze >/dev/null; then
     { cat "$work/security.log" >&2; fail "the unit is not hardened enough"; }
   grep -o 'Overall exposure level.*' "$work/security.log"
 fi
-# The unpacked server starts where no build is, says where it listens, and SIGTERM ends it.
-"$server_root/usr/sbin/blixo-rooms" --listen=127.0.0.1 --port=0 >"$work/rooms.out" 2>&1 &
+# The unpacked server, started where no build is with the unit's own command line (as systemd
+# would for blixo-rooms@A, its port 0 here), says where it listens, and SIGTERM ends it.
+exec_start=$(sed -n 's/^ExecStart=//p' "$server_root/usr/lib/systemd/system/blixo-rooms@.service")
+exec_start=${exec_start//%i/A}
+exec_start=${exec_start//'${PORT}'/0}
+exec_start=${exec_start//'$OPTIONS'/}
+exec_start=${exec_start/#\/usr/$server_root/usr}
+$exec_start >"$work/rooms.out" 2>&1 &
 rooms=$!
 end=$((SECONDS + 20))
 until grep -q '^blixo-rooms: listening on http://127\.0\.0\.1:[0-9]' "$work/rooms.out" || [ $SECONDS -ge $end ]; do
