@@ -101,8 +101,8 @@ until grep -q '^blixo-rooms: listening on http://127\.0\.0\.1:[0-9]' "$work/room
   kill -0 $rooms 2>/dev/null || break
   sleep 0.05
 done
-grep -q '^blixo-rooms: listening on' "$work/rooms.out" || { cat "$work/rooms.out" >&2; fail "the unpacked server did not start"; }
 end_process $rooms 10
+grep -q '^blixo-rooms: listening on' "$work/rooms.out" || { cat "$work/rooms.out" >&2; fail "the unpacked server did not start"; }
 
 step "lintian"
 lintian --fail-on error "$deb" "$server_deb" >"$work/lintian.log" 2>&1 ||
