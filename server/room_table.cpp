@@ -180,7 +180,11 @@ void RoomTable::sweep(Time now) {
 void RoomTable::shutdown(Time now) {
     std::vector<ConnectionId> everyone;
     for (const auto& entry : players_) everyone.push_back(entry.first);
-    for (ConnectionId id : everyone) refuse(id, Refusal::Shutdown, "", now);
+    // Everyone hears why, and nobody that the other left.
+    for (ConnectionId id : everyone) {
+        leave(id, now, false);
+        refuse(id, Refusal::Shutdown, "", now);
+    }
 }
 
 std::optional<ConnectionId> RoomTable::partnerOf(ConnectionId id) const {
