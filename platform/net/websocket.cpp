@@ -204,6 +204,9 @@ void connectTcp(S& socket, const WebSocketPlace& place, Clock::time_point deadli
     socket.runUntil([&] { return connected.has_value(); }, Clock::time_point::max());
     if (*connected == beast::error::timeout) unreachable(place, "no answer in time");
     if (*connected) unreachable(place, lower(connected->message()));
+    // The game's messages are small and each is awaited: none waits to be sent with the next.
+    beast::error_code ignored;
+    tcpStream.socket().set_option(tcp::no_delay(true), ignored);
 }
 
 // The WebSocket's upgrade, with the lines for a server that answers it with an HTTP refusal.
