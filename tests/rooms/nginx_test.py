@@ -322,7 +322,8 @@ def games(folder, proxy, servers, trust):
     check(letters == ["A", "A", "B", "B"], f"the four rooms go two to each server: {codes}")
     for code in codes:
         owner = servers.get(code[0])
-        check(owner and owner.said(f"room {code} opened"), f"room {code} is opened on server {code[0]}")
+        check(owner and wait_until(lambda: owner.said(f"room {code} opened"), 10),
+              f"room {code} is opened on server {code[0]}")
         for other in servers.values():
             check(other is owner or not any(code in line for line in other.lines),
                   f"room {code} is not on server {other.shard}")
