@@ -121,5 +121,6 @@ The package holds the server, a systemd unit that runs one hardened server
 for each shard letter (blixo-rooms@A, ...), and an nginx site that routes
 each room to the server that holds it.")
 set(CPACK_DEBIAN_SERVER_PACKAGE_SUGGESTS nginx)
-set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/dist/server/conffiles)
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/dist/server/conffiles
+    ${PROJECT_SOURCE_DIR}/dist/server/postinst ${PROJECT_SOURCE_DIR}/dist/server/postrm)
 include(CPack)
