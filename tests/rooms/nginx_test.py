@@ -19,6 +19,7 @@ import argparse
 import os
 import pathlib
 import re
+import shutil
 import signal
 import socket
 import ssl
@@ -30,6 +31,8 @@ import time
 import http.client
 
 LOCAL = "127.0.0.1"
+# Debian puts nginx in /usr/sbin, which an ordinary user's PATH may lack.
+NGINX = shutil.which("nginx") or "/usr/sbin/nginx"
 failures = []
 
 
@@ -154,7 +157,7 @@ class Nginx:
         for _ in range(3):
             self.https, self.http = free_port(), free_port()
             self._configure(folder, site, certificate, key, servers)
-            self.process = subprocess.Popen(["nginx", "-p", str(folder), "-c", str(folder / "nginx.conf"),
+            self.process = subprocess.Popen([NGINX, "-p", str(folder), "-c", str(folder / "nginx.conf"),
                                              "-e", str(folder / "error.log")],
                                             stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
             wait_until(self.answers, 15, 0.05)
