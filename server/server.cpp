@@ -67,13 +67,22 @@ void Server::accept() {
             });
             return;
         }
-        if (players_.size() + sessions_.size() < options_.table.connections + kSocketsToSayBusy) {
+        boost::system::error_code unknown;
+        const auto peer = socket.remote_endpoint(unknown);
+        const std::string from = unknown ? "" : addressText(peer.address());
+        const auto& proxies = options_.trustedProxies;
+        const bool proxy = std::find(proxies.begin(), proxies.end(), from) != proxies.end();
+        const auto held = sessionsFrom_.find(from);
+        const bool tooMany =
+            !proxy && held != sessionsFrom_.end() && held->second >= options_.table.connectionsPerAddress;
+        if (!unknown && !tooMany &&
+            players_.size() + sessions_.size() < options_.table.connections + kSocketsToSayBusy) {
             // Small kernel buffers: a player's traffic is small, and a reader that does not take
             // it shows at once in the backlog rather than in megabytes of the kernel's memory.
             boost::system::error_code ignored;
             socket.set_option(asio::socket_base::send_buffer_size(32 * 1024), ignored);
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<HttpSession>(*this, std::move(socket))->start();
+            std::make_shared<HttpSession>(*this, std::move(socket), from)->start();
         }
         accept();
     });
@@ -121,8 +130,17 @@ void Server::gone(ConnectionId id) {
     finishIfEmpty();
 }
 
+void Server::sessionOpened(HttpSession* session, const std::string& peer) {
+    sessions_.emplace(session, peer);
+    ++sessionsFrom_[peer];
+}
+
 void Server::sessionClosed(HttpSession* session) {
-    sessions_.erase(session);
+    const auto found = sessions_.find(session);
+    if (found == sessions_.end()) return;
+    const auto from = sessionsFrom_.find(found->second);
+    if (--from->second == 0) sessionsFrom_.erase(from);
+    sessions_.erase(found);
     finishIfEmpty();
 }
 
@@ -177,7 +195,9 @@ void Server::shutdown() {
     pause_.cancel();
     table_.shutdown(Clock::now());
     // Upgrades not yet accepted are told in accepted(); plain HTTP sessions just close.
-    for (HttpSession* session : std::vector<HttpSession*>(sessions_.begin(), sessions_.end())) session->stop();
+    std::vector<HttpSession*> open;
+    for (const auto& entry : sessions_) open.push_back(entry.first);
+    for (HttpSession* session : open) session->stop();
     lastCall_.expires_after(kLastCall);
     lastCall_.async_wait([this](boost::system::error_code error) {
         if (error) return;

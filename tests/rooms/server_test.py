@@ -223,7 +223,43 @@ def the_site_serves_its_files_and_nothing_else(server):
     assert get("/rooms")[0] == 404  # not an upgrade: no file of that name
 
 
+def cut(sock):
+    """Whether the server closed the socket (it sends nothing first)."""
+    sock.settimeout(WAIT)
+    try:
+        return sock.recv(1) == b""
+    except ConnectionResetError:
+        return True
+
+
+def an_address_holds_no_more_half_open_sockets_than_connections(server):
+    held = [socket.create_connection(("127.0.0.1", server.port)) for _ in range(32)]
+    start = time.monotonic()
+    extra = socket.create_connection(("127.0.0.1", server.port))
+    assert cut(extra) and time.monotonic() - start < 3, "not cut at once (the greeting time is 5 s)"
+    extra.close()
+    for sock in held:
+        sock.close()
+    deadline = time.monotonic() + WAIT
+    while True:  # once the server has seen them go
+        try:
+            host, _ = open_room(server)
+            break
+        except (websocket.WebSocketException, ConnectionError):
+            assert time.monotonic() < deadline, "the address never got its place back"
+            time.sleep(0.05)
+    host.close()
+
+
 # ---- Limits (the second server's small settings) --------------------------------------------
+
+def a_socket_that_sends_nothing_is_closed_in_the_greeting_time(server):
+    start = time.monotonic()
+    sock = socket.create_connection(("127.0.0.1", server.port))
+    assert cut(sock)
+    assert 0.5 < time.monotonic() - start < WAIT
+    sock.close()
+
 
 def codes_begin_with_the_shard_letter(server):
     host, code = open_room(server)
@@ -361,7 +397,9 @@ def main():
                 (a_message_over_the_limit_closes_before_it_is_read, plain),
                 (pages_of_other_sites_are_refused, plain),
                 (the_site_serves_its_files_and_nothing_else, plain),
+                (an_address_holds_no_more_half_open_sockets_than_connections, plain),
                 (codes_begin_with_the_shard_letter, small),
+                (a_socket_that_sends_nothing_is_closed_in_the_greeting_time, small),
                 (a_sender_too_fast_is_closed, small),
                 (a_connection_that_asks_for_no_room_or_falls_silent_is_closed, small),
                 (a_room_nobody_joins_expires, small),
@@ -374,6 +412,9 @@ def main():
                 case(server)
                 print(f"ok {case.__name__} ({time.monotonic() - started:.1f} s)")
                 assert server.process.poll() is None or case is shutdown_tells_every_player, "the server died"
+            # A clean exit of the other too (under the sanitizers, with nothing leaked).
+            small.process.send_signal(signal.SIGTERM)
+            assert small.process.wait(timeout=WAIT) == 0
         finally:
             for server in servers:
                 server.stop()
