@@ -245,10 +245,11 @@ void upgrade(S& socket, const WebSocketPlace& place, Clock::time_point deadline)
 void handshakeTls(Socket<TlsStream>& socket, const WebSocketPlace& place, Clock::time_point deadline) {
     auto& tls = socket.ws().next_layer();
     SSL* handle = tls.native_handle();
-    SSL_set_tlsext_host_name(handle, place.host.c_str());
-    X509_VERIFY_PARAM* param = SSL_get0_param(handle);
-    // An address is checked as an address, a name as a name.
-    if (X509_VERIFY_PARAM_set1_ip_asc(param, place.host.c_str()) != 1) SSL_set1_host(handle, place.host.c_str());
+    // An address is checked as an address; a name is sent (SNI) and checked as a name.
+    if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(handle), place.host.c_str()) != 1) {
+        SSL_set_tlsext_host_name(handle, place.host.c_str());
+        SSL_set1_host(handle, place.host.c_str());
+    }
     beast::get_lowest_layer(socket.ws()).expires_at(deadline);
     std::optional<beast::error_code> done;
     tls.async_handshake(ssl::stream_base::client, [&done](beast::error_code ec) { done = ec; });

@@ -37,8 +37,18 @@ place_window() {  # pid x
 }
 host_at() { echo "$1" "$2"; }
 guest_at() { echo $(($1 + 800)) "$2"; }
-white_in() {  # shot WxH+X+Y
-  convert "$1" -crop "$2" +repage -fx 'r>0.9&&g>0.9&&b>0.9?1:0' -format '%[fx:round(mean*w*h)]' info:-
+# The most rows one after another that hold white ink, in the window at column X of the shot.
+tallest_white_rows() {  # shot x
+  convert "$1" -crop "800x600+$2+0" +repage -fx 'r>0.9&&g>0.9&&b>0.9?1:0' -scale '1x600!' txt:- |
+    python3 -c '
+import re, sys
+run = tallest = 0
+for line in sys.stdin:
+    m = re.search(r"\((\d+(?:\.\d+)?)", line) if not line.startswith("#") else None
+    if m:
+        run = run + 1 if float(m.group(1)) > 0 else 0
+        tallest = max(tallest, run)
+print(tallest)'
 }
 # The two windows agree within 40 pixels, allowing them a tick or a moment apart: up to
 # `tries` shots, `pause` seconds apart.
@@ -76,12 +86,13 @@ until code=$(room_code) && [ -n "$code" ]; do
   sleep 0.1
 done
 grep -q "room $code opened" "$WORK/rooms.out" || fail "the server did not open room $code: $(cat "$WORK/rooms.out")"
-# The code, drawn large, whitens far more of the band than the lines about it: a line of the
-# notice alone holds a few hundred white pixels.
-sleep 1
-shot "$WORK/waiting.png"
-white=$(white_in "$WORK/waiting.png" 800x300+0+150)
-[ "$white" -gt 2500 ] || fail "no large code on the waiting host's window ($white white pixels)"
+# The code is drawn large: its line of the notice stands some 55 rows tall, where a line of
+# the usual size takes 26 and the start menu's tallest white 30.
+end=$((SECONDS + 10))
+until shot "$WORK/waiting.png" && tall=$(tallest_white_rows "$WORK/waiting.png" 0) && [ "$tall" -ge 45 ]; do
+  [ $SECONDS -lt $end ] || fail "no large code on the waiting host's window (its tallest line has $tall rows)"
+  sleep 0.3
+done
 
 step "the guest joins by the code, typed in lower case"
 start_game "$game" --window --online="${code,,}" --server="$url"
