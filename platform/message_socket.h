@@ -24,6 +24,9 @@ public:
     virtual std::string closedWhy() const = 0;
     // Closes the socket once what was sent has left (two seconds at most).
     virtual void close() = 0;
+    // Waits `ms` and takes nothing in meanwhile (the link keeping its pace, or waiting on a
+    // server that is gone); in the page the browser runs meanwhile.
+    virtual void pause(int ms) = 0;
     // Bytes sent and received, the protocol's own framing included.
     virtual std::uint64_t bytesSent() const = 0;
     virtual std::uint64_t bytesReceived() const = 0;

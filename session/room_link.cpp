@@ -4,7 +4,6 @@
 #include <cmath>
 #include <deque>
 #include <map>
-#include <thread>
 #include <vector>
 
 #include "rooms/protocol.h"
@@ -66,7 +65,7 @@ void RoomLink::paced(platform::MessageSocket::Message::Kind kind, std::string_vi
     };
     refill();
     if (s.allowance < 1) {
-        std::this_thread::sleep_for(std::chrono::duration<double>((1 - s.allowance) / kMessagesPerSecond));
+        socket_->pause(int(std::ceil((1 - s.allowance) * 1000 / kMessagesPerSecond)));
         refill();
     }
     s.allowance -= 1;
@@ -179,7 +178,7 @@ bool RoomLink::connected(int ms) {
         if (s.paired) return true;
         if (s.dead) {
             // (Paced all the same, as a wait for someone who never comes.)
-            std::this_thread::sleep_until(end);
+            socket_->pause(msUntil(end));
             return false;
         }
         if (!first && Clock::now() >= end) return false;

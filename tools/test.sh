@@ -21,16 +21,17 @@ echo "the game builds without the test packages"
 # the network games' tests on the network (a host waits 30 s for a guest no one sends, a
 # match runs at the relay's pace); the tests that only compute (the computer's matches, the
 # random play, the painted parts against whole redraws) and the web page's build and its run
-# in Chromium take the CPU meanwhile.
+# in Chromium take the CPU meanwhile. The room server's tests wait on the network too (a
+# driver's match through it goes at the pace the server allows a player).
 computing='^(Matches/|random_play$|damage\.|web\.)'
 run_tests() {  # build [tests left out, a pattern]
   local build=$1 leftOut=${2:-^$}
-  (cd "$build" && ctest --output-on-failure -R '^net\.' -E "$leftOut") &
+  (cd "$build" && ctest --output-on-failure -R '^(net|rooms)\.' -E "$leftOut") &
   local net=$!
   (cd "$build" && ctest --output-on-failure -R "$computing" -E "$leftOut") &
   local computed=$!
   local status=0
-  (cd "$build" && ctest --output-on-failure -E "^net\\.|$computing|$leftOut") || status=$?
+  (cd "$build" && ctest --output-on-failure -E "^(net|rooms)\\.|$computing|$leftOut") || status=$?
   wait "$net" || status=$?
   wait "$computed" || status=$?
   return "$status"

@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace platform::net {
 
@@ -110,6 +111,8 @@ public:
         io_.restart();
         io_.poll();
     }
+
+    void pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 0))); }
 
     std::uint64_t bytesSent() const override { return sent_; }
     std::uint64_t bytesReceived() const override { return received_; }

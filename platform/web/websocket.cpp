@@ -53,6 +53,10 @@ void WebSocket::sendOnLeaving(std::string_view bytes) {
     if (!closed_) setLastWords(number_, bytes.data(), int(bytes.size()));
 }
 
+void WebSocket::pause(int ms) {
+    if (ms > 0) emscripten_sleep(unsigned(ms));
+}
+
 MessageSocket::Message WebSocket::receive(int ms) {
     if (closed_) return {Message::Kind::Closed, {}};
     const double end = emscripten_get_now() + std::max(ms, 0);

@@ -20,6 +20,7 @@ public:
     Message receive(int ms) override;
     std::string closedWhy() const override { return why_; }
     void close() override;
+    void pause(int ms) override;
     std::uint64_t bytesSent() const override { return sent_; }
     std::uint64_t bytesReceived() const override { return received_; }
     // A binary message the page sends by itself if it goes away (closed, reloaded, left) while

@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rooms/protocol.h"
@@ -64,6 +65,7 @@ public:
             closed_ = true;
             if (why.empty()) why = "closed here";
         }
+        void pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
         std::uint64_t bytesSent() const override { return sent_; }
         std::uint64_t bytesReceived() const override { return received_; }
         bool closed() const { return closed_; }
