@@ -1,0 +1,106 @@
+#include "server/player_connection.h"
+
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+
+namespace server {
+
+PlayerConnection::PlayerConnection(Server& server, ConnectionId id, beast::tcp_stream stream, std::string address,
+                                   Time now)
+    : server_(server),
+      id_(id),
+      address_(std::move(address)),
+      ws_(std::move(stream)),
+      bucket_(server.options().messagesPerSecond, server.options().burst, now),
+      since_(now),
+      lastHeard_(now) {}
+
+void PlayerConnection::start(UpgradeRequest request) {
+    // The WebSocket keeps its own time for its opening and closing handshakes; the server
+    // sweeps for the rest (greeting, silence).
+    beast::get_lowest_layer(ws_).expires_never();
+    websocket::stream_base::timeout timeout{};
+    timeout.handshake_timeout = std::chrono::seconds(2);
+    timeout.idle_timeout = websocket::stream_base::none();
+    timeout.keep_alive_pings = false;
+    ws_.set_option(timeout);
+    // Larger messages are refused from their header, before any of them is buffered.
+    ws_.read_message_max(server_.options().maxMessage);
+    ws_.auto_fragment(false);
+    ws_.async_accept(request, [self = shared_from_this()](boost::system::error_code error) {
+        if (error) return self->server_.gone(self->id_);
+        self->server_.accepted(self->id_, self->address_);
+        self->read();
+    });
+}
+
+void PlayerConnection::read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](boost::system::error_code error, std::size_t) {
+        if (error) {
+            if (!self->gone_) self->server_.gone(self->id_);
+            self->gone_ = true;
+            return;
+        }
+        const Time now = Clock::now();
+        self->lastHeard_ = now;
+        if (!self->endingSince_) {
+            if (!self->bucket_.take(now)) {
+                self->server_.fault(self->id_, "too many messages");
+            } else if (self->ws_.got_text()) {
+                self->server_.heardText(self->id_, beast::buffers_to_string(self->buffer_.data()));
+            } else {
+                self->server_.heardBinary(
+                    self->id_, std::make_shared<const std::string>(beast::buffers_to_string(self->buffer_.data())));
+            }
+        }
+        self->buffer_.consume(self->buffer_.size());
+        self->read();
+    });
+}
+
+void PlayerConnection::send(std::shared_ptr<const std::string> message, bool binary) {
+    if (dropped_ || closing_) return;
+    backlog_ += message->size();
+    if (backlog_ > server_.options().maxBacklog) return drop();
+    waiting_.push_back({std::move(message), binary});
+    if (!writing_) write();
+}
+
+void PlayerConnection::end(websocket::close_code code, std::string_view reason, Time now) {
+    if (dropped_ || closing_) return;
+    // A close frame's reason holds 123 bytes.
+    closing_ = websocket::close_reason(code, reason.substr(0, 123));
+    endingSince_ = now;
+    if (!writing_) write();
+}
+
+void PlayerConnection::drop() {
+    if (dropped_) return;
+    dropped_ = true;
+    if (!endingSince_) endingSince_ = Clock::now();
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().close(ignored);
+}
+
+void PlayerConnection::write() {
+    if (dropped_) return;
+    if (waiting_.empty()) {
+        if (!closing_ || closeSent_) return;
+        closeSent_ = true;
+        writing_ = true;
+        ws_.async_close(*closing_, [self = shared_from_this()](boost::system::error_code) { self->writing_ = false; });
+        return;
+    }
+    writing_ = true;
+    ws_.binary(waiting_.front().binary);
+    ws_.async_write(asio::buffer(*waiting_.front().message),
+                    [self = shared_from_this()](boost::system::error_code error, std::size_t) {
+                        self->writing_ = false;
+                        if (error) return self->drop();
+                        self->backlog_ -= self->waiting_.front().message->size();
+                        self->waiting_.pop_front();
+                        self->write();
+                    });
+}
+
+}  // namespace server
