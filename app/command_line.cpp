@@ -1,8 +1,9 @@
 #include "app/command_line.h"
 
 #include <algorithm>
-
 #include <charconv>
+
+#include "rooms/protocol.h"
 
 namespace {
 
@@ -66,10 +67,15 @@ std::string usage() {
            "                          player, who joins from another machine\n"
            "  --join HOST[:PORT]      join the network game hosted at HOST (a name or an\n"
            "                          IPv4 address)\n"
+           "  --online[=CODE]         play online through a room server: open a room and\n"
+           "                          tell the other player its code, or join the room CODE\n"
+           "  --server=URL            the room server, ws://HOST[:PORT][/PATH] or wss://...\n"
+           "                          (the path is /rooms unless given)\n"
            "  --help                  show this help and exit\n"
            "  --version               show the version and exit\n"
            "\n"
-           "A network game's default port is 7350/UDP.\n";
+           "A network game's default port is 7350/UDP. Online, neither player needs an open\n"
+           "port: the room server pairs them by the room's code and passes their moves on.\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& args, const std::string& version) {
@@ -130,14 +136,40 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
             if (!keep(port, cl.options.host)) return cl;
         } else if (takesValue("--join")) {
             if (!keep(joinAddress(valueOf(i)), cl.options.join)) return cl;
+        } else if (a == "--online") {
+            cl.options.online = true;
+        } else if (a.rfind("--online=", 0) == 0) {
+            const auto code = rooms::readCode(a.substr(9));
+            if (!code) {
+                fail("bad room code '" + a.substr(9) +
+                     "' for --online (six letters and digits, as the host's game shows it)");
+                return cl;
+            }
+            cl.options.online = true;
+            cl.options.room = *code;
+        } else if (takesValue("--server")) {
+            const std::string url = valueOf(i);
+            std::string why;
+            if (!rooms::readServerAddress(url, &why)) {
+                fail("bad room server '" + url + "' for --server: " + why);
+                return cl;
+            }
+            cl.options.server = url;
         } else {
             fail("unknown option '" + a + "'");
             return cl;
         }
     }
     const Options& o = cl.options;
-    const std::string network = !o.host.empty() ? "--host" : !o.join.empty() ? "--join" : "";
-    if (!o.host.empty() && !o.join.empty()) fail("--host and --join cannot go together");
+    std::vector<std::string> ways;  // of meeting the other player
+    for (const auto& [given, option] :
+         {std::pair{!o.host.empty(), "--host"}, {!o.join.empty(), "--join"}, {o.online, "--online"}})
+        if (given) ways.push_back(option);
+    const std::string network = ways.empty() ? "" : ways[0];
+    if (ways.size() > 1)
+        fail(ways[0] + " and " + ways[1] + " cannot go together");
+    else if (!o.server.empty() && !o.online)
+        fail("--server names the room server of --online: add --online");
     else if (!o.replay.empty() && !o.record.empty()) fail("--record and --replay cannot go together");
     else if (!o.replay.empty() && !o.computer.empty())
         fail("--replay plays the recording's own players: leave out --computer");

@@ -12,6 +12,9 @@ struct Options {
     std::string replay;      // the recording to play back instead of playing, or ""
     std::string host;        // "--host[=PORT]": the UDP port to wait on ("" when not hosting)
     std::string join;        // "--join=HOST[:PORT]": where the host is ("" when not joining)
+    bool online = false;     // "--online[=CODE]": a network game through a room server
+    std::string room;        // the room's code to join, as the server writes it ("" opens a room)
+    std::string server;      // "--server=URL": the room server ("" for the build's own)
 };
 
 struct CommandLine {

@@ -20,6 +20,8 @@
 
 namespace {
 
+const std::string kTitle = "Blixo-Blaxo!";
+
 std::string modeWord(const platform::sdl::WindowMode& mode) {
     if (mode.window && mode.scale) return "window+scale";
     return mode.window ? "window" : mode.scale ? "scale" : "full";
@@ -41,7 +43,7 @@ int fail(const std::string& message, int status) {
 // it went.
 int replay(Game& game, session::Replay& recording, const std::string& file, platform::sdl::WindowMode mode) {
     using Kind = session::Replay::Verdict::Kind;
-    platform::sdl::Window window("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon,
+    platform::sdl::Window window(kTitle, look::pictures(), look::faces(), look::kIcon,
                                  recordedMode(recording.header().window, mode));
     platform::Machine machine(recording, window);
     machine.setPacer(&window.showReplay());
@@ -59,7 +61,7 @@ int replay(Game& game, session::Replay& recording, const std::string& file, plat
 }
 
 std::unique_ptr<platform::sdl::Window> openWindow(platform::sdl::WindowMode mode) {
-    return std::make_unique<platform::sdl::Window>("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon, mode);
+    return std::make_unique<platform::sdl::Window>(kTitle, look::pictures(), look::faces(), look::kIcon, mode);
 }
 
 // Tells the player at once: a line on standard error, and a notice on the screen for a while.
@@ -101,8 +103,11 @@ int play(Game& game, const Options& options, platform::sdl::WindowMode mode, pla
 // A guest tries this long to reach the host.
 constexpr auto kGuestTries = std::chrono::seconds(20);
 
-// What the window says while a host waits for a guest.
-std::string waitingNotice(const Options& options) {
+// What the window says while a host waits for a guest: online, the room's code, large.
+std::string waitingNotice(const Options& options, const std::string& room) {
+    if (options.online)
+        return "the room's code, to tell the other player:\n" + std::string(1, platform::sdl::kLargeLine) + room +
+               "\nwaiting for the other player\n(Escape leaves)";
     std::string addresses;
     for (const std::string& a : platform::net::localAddresses()) addresses += (addresses.empty() ? "" : ", ") + a;
     return "waiting for the other player\non UDP port " + options.host + (addresses.empty() ? "" : " at " + addresses) +
@@ -112,14 +117,21 @@ std::string waitingNotice(const Options& options) {
 // How the window follows a meeting: the player may leave meanwhile; a guest gives up after a
 // while; a refused guest is named.
 MeetingView meetingOnScreen(platform::sdl::Window& window, bool& left, std::chrono::steady_clock::time_point giveUp,
-                            const std::string& waiting) {
+                            const std::string& waiting, const Options& options) {
     return {[&window, &left, giveUp] {
                 left = left || window.aside().waitAside(0);
                 return !left && std::chrono::steady_clock::now() < giveUp;
             },
-            [&window, waiting](const std::string& why) {
+            [&window, &waiting](const std::string& why) {
                 std::fprintf(stderr, "blixo-blaxo: a guest was refused: %s\n", why.c_str());
                 window.aside().showNotice("a guest was refused: " + why + "\n\n" + waiting);
+            },
+            [&window, &options](const std::string& room, const std::string&) {
+                if (!options.room.empty()) return;
+                // (Also on standard error, for a player who started the game from a terminal.)
+                std::fprintf(stderr, "blixo-blaxo: room %s: tell the other player to join it with --online=%s\n",
+                             room.c_str(), room.c_str());
+                window.aside().showNotice(waitingNotice(options, room));
             }};
 }
 
@@ -128,14 +140,30 @@ MeetingView meetingOnScreen(platform::sdl::Window& window, bool& left, std::chro
 std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Window& window) {
     Place place;
     std::string waiting;
-    if (!options.host.empty()) {
-        place = {.hosting = true, .host = {}, .port = std::stoi(options.host)};
-        waiting = waitingNotice(options);
+    if (options.online) {
+        const auto server = roomServer(options.server);
+        const std::string name = std::get<rooms::ServerAddress>(server).url();  // (checked before)
+        place = {.hosting = options.room.empty(),
+                 .host = {},
+                 .port = 0,
+                 .online = true,
+                 .server = options.server,
+                 .room = options.room};
+        waiting = (place.hosting ? "opening a room on " + name : "joining room " + options.room + " on " + name) +
+                  "\n(Escape leaves)";
+    } else if (!options.host.empty()) {
+        place = {
+            .hosting = true, .host = {}, .port = std::stoi(options.host), .online = false, .server = {}, .room = {}};
+        waiting = waitingNotice(options, "");
     } else {
         // (The command line writes the port out.)
         const std::size_t colon = options.join.rfind(':');
-        place = {
-            .hosting = false, .host = options.join.substr(0, colon), .port = std::stoi(options.join.substr(colon + 1))};
+        place = {.hosting = false,
+                 .host = options.join.substr(0, colon),
+                 .port = std::stoi(options.join.substr(colon + 1)),
+                 .online = false,
+                 .server = {},
+                 .room = {}};
         waiting = "joining the game at " + options.join + "\n(Escape leaves)";
     }
     window.aside().showNotice(waiting);
@@ -143,12 +171,33 @@ std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Windo
     const auto giveUp =
         place.hosting ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + kGuestTries;
     auto met = meet(place, std::uint32_t(platform::sdl::Window::localTimeOfDay()),
-                    meetingOnScreen(window, left, giveUp, waiting));
+                    meetingOnScreen(window, left, giveUp, waiting, options));
     if (left) return std::nullopt;
     if (auto* why = std::get_if<std::string>(&met)) throw platform::net::NetError(*why);
     window.aside().showNotice("");
     return std::move(std::get<Meeting>(met));
 }
+
+// The players at the window, in a match played online: the window's title shows the round trip
+// to the other player, renewed about once a second.
+class RoundTripTitle final : public platform::InputSource {
+public:
+    RoundTripTitle(platform::sdl::Window& window, const platform::Link& link) : window_(window), link_(link) {}
+    ~RoundTripTitle() override { window_.aside().showTitle(kTitle); }
+    bool next(platform::Outside& outside) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= due_) {
+            due_ = now + std::chrono::seconds(1);
+            window_.aside().showTitle(kTitle + " \u2014 " + std::to_string(link_.roundTripMs()) + " ms");
+        }
+        return window_.next(outside);
+    }
+
+private:
+    platform::sdl::Window& window_;
+    const platform::Link& link_;
+    std::chrono::steady_clock::time_point due_;
+};
 
 // One match on two machines, from the start menu on; how it ended, and the line for the player.
 session::Lockstep::End playMatch(Meeting& meeting, const Options& options, platform::sdl::Window& window,
@@ -157,8 +206,10 @@ session::Lockstep::End playMatch(Meeting& meeting, const Options& options, platf
     RecordingFile file(options.record.empty() ? automaticRecording() : options.record);
     Game game;
     SeatRules rules(game, meeting.seat);
+    std::optional<RoundTripTitle> titled;
+    if (!meeting.room.empty()) titled.emplace(window, *meeting.link);
     session::Lockstep lockstep(
-        *meeting.link, window,
+        *meeting.link, titled ? static_cast<platform::InputSource&>(*titled) : window,
         lockstepSetup(game, rules, meeting.seat, meeting.welcome,
                       {.live = true, .realTime = false, .fallBack = [&window](std::chrono::microseconds by) {
                            window.aside().fallBack(by);
@@ -184,19 +235,31 @@ session::Lockstep::End playMatch(Meeting& meeting, const Options& options, platf
 
 // The host's own game after his guest went, in which a new guest may come while the start
 // menu is in front (its notice says so then, after `why` the first time): the run ends when
-// one knocks.
+// one knocks. A room is looked at all along, so that its server hears from the host; one whose
+// server went says why in place of waiting.
 class OpenDoor final : public platform::InputSource {
 public:
     OpenDoor(platform::sdl::Window& window, Game& game, platform::Link& link, std::string waiting,
-             const std::string& why)
-        : window_(window), game_(game), link_(link), waiting_(std::move(waiting)), first_(why + "\n\n" + waiting_) {}
+             const std::string& why, bool room)
+        : window_(window),
+          game_(game),
+          link_(link),
+          waiting_(std::move(waiting)),
+          first_(why + "\n\n" + waiting_),
+          room_(room) {}
     bool next(platform::Outside& outside) override {
         const bool onMenu = platform::screens().front() == &game_.form4;
+        const bool knocking = (onMenu || room_) && link_.connected(0);
+        if (!link_.farewell().empty() && waiting_ != link_.farewell()) {
+            waiting_ = link_.farewell();
+            first_.clear();
+            onMenu_ = !onMenu;  // shown again
+        }
         if (onMenu != onMenu_) {
             onMenu_ = onMenu;
             window_.aside().showNotice(!onMenu ? "" : first_.empty() ? waiting_ : std::exchange(first_, ""));
         }
-        if (onMenu && link_.connected(0)) {
+        if (onMenu && knocking) {
             knocked = true;
             return false;
         }
@@ -209,6 +272,7 @@ private:
     Game& game_;
     platform::Link& link_;
     std::string waiting_, first_;
+    bool room_;
     bool onMenu_ = false;
 };
 
@@ -220,6 +284,10 @@ int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
         const RecordingFile asked(options.record);
         if (!asked.problem().empty()) return fail(asked.problem(), 1);
     }
+    // A room server that cannot be named is said before any window opens.
+    if (options.online)
+        if (const auto server = roomServer(options.server); std::holds_alternative<std::string>(server))
+            return fail(std::get<std::string>(server), 1);
     auto window = openWindow(mode);
     std::optional<Meeting> meeting = meetOnScreen(options, *window);
     Options alone = options;
@@ -238,20 +306,20 @@ int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
             return play(own, alone, mode, window.get());
         }
         meeting->link->letGo();
-        const std::string waiting = waitingNotice(options);
+        const std::string waiting = waitingNotice(options, meeting->room);
         for (;;) {
             Game own;
             window->aside().startAgain();
-            OpenDoor door(*window, own, *meeting->link, waiting, why);
+            OpenDoor door(*window, own, *meeting->link, waiting, why, !meeting->room.empty());
             const int status = play(own, alone, mode, window.get(), &door);
             if (!door.knocked) return status;
             bool left = false;
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(6);
             if (welcomeNext(*meeting, std::uint32_t(platform::sdl::Window::localTimeOfDay()),
-                            meetingOnScreen(*window, left, giveUp, waiting)))
+                            meetingOnScreen(*window, left, giveUp, waiting, options)))
                 break;
             if (left) return 0;
-            why = "no one joined";
+            why = meeting->link->farewell().empty() ? "no one joined" : meeting->link->farewell();
         }
         window->aside().showNotice("");
     }
@@ -269,7 +337,7 @@ int main(int argc, char** argv) {
     const Options& o = cl.options;
     Game game;
     try {
-        if (!o.host.empty() || !o.join.empty()) return playOverNetwork(o, {o.scale, o.window});
+        if (!o.host.empty() || !o.join.empty() || o.online) return playOverNetwork(o, {o.scale, o.window});
         if (o.replay.empty()) return play(game, o, {o.scale, o.window});
         // The recording is read before any window opens: a bad file is named at once.
         session::Replay recording(o.replay, replayingProgram(game, BLIXO_VERSION));

@@ -1,20 +1,60 @@
 #include "app/network_mode.h"
 
 #include "platform/net/enet_link.h"
+#include "platform/net/websocket.h"
+#include "session/room_link.h"
 
 namespace {
 
 // Only the same version and rules play together.
 const session::Identity kOurs{BLIXO_VERSION, Game::kRules};
+// The room server answers the connection within this long, or it is taken for unreachable.
+constexpr auto kReachServerWithin = std::chrono::seconds(10);
+
+// Meets the other player in a room: opens it and waits for a guest, or takes its guest's seat.
+std::variant<Meeting, std::string> meetOnline(const Place& place, std::uint32_t timeOfDay, const MeetingView& view) {
+    auto server = roomServer(place.server);
+    if (const auto* why = std::get_if<std::string>(&server)) return *why;
+    const rooms::ServerAddress& address = std::get<rooms::ServerAddress>(server);
+    auto socket = platform::net::connectWebSocket(
+        {address.host, address.port, address.secure, address.target(place.room), address.url()}, kReachServerWithin);
+    auto entry = place.room.empty()
+                     ? session::RoomLink::open(std::move(socket), address.url(), view.keepWaiting)
+                     : session::RoomLink::join(std::move(socket), address.url(), place.room, view.keepWaiting);
+    if (auto* why = std::get_if<std::string>(&entry)) return *why;
+    std::unique_ptr<session::RoomLink> link = std::move(std::get<std::unique_ptr<session::RoomLink>>(entry));
+    if (view.entered) view.entered(link->code(), link->token());
+    const std::string code = link->code();
+    if (place.room.empty()) {
+        Meeting meeting{std::move(link), session::kHostSeat, {}, code};
+        if (!welcomeNext(meeting, timeOfDay, view)) return meeting.link->farewell();
+        return meeting;
+    }
+    auto answer = session::joinHost(*link, kOurs, view.keepWaiting);
+    if (const auto* refuse = std::get_if<session::wire::Refuse>(&answer)) return "the host refused: " + refuse->reason;
+    if (const auto* welcome = std::get_if<session::wire::Welcome>(&answer))
+        return Meeting{std::move(link), session::kGuestSeat, *welcome, code};
+    if (!link->farewell().empty()) return link->farewell();
+    return "the host of room " + code + " did not answer: ask him to open a new room";
+}
 
 }  // namespace
 
+std::variant<rooms::ServerAddress, std::string> roomServer(const std::string& named) {
+    const std::string url = named.empty() ? std::string(BLIXO_DEFAULT_SERVER) : named;
+    if (url.empty()) return std::string("no room server named: give one with --server=ws://HOST:PORT (or wss://)");
+    std::string why;
+    if (auto address = rooms::readServerAddress(url, &why)) return *address;
+    return "bad room server '" + url + "': " + why;
+}
+
 std::variant<Meeting, std::string> meet(const Place& place, std::uint32_t timeOfDay, const MeetingView& view) {
     try {
+        if (place.online) return meetOnline(place, timeOfDay, view);
         if (place.hosting) {
             auto link = platform::net::EnetLink::host(place.port);
             link->refuseOthersWith(session::wire::encode(session::matchInProgress()));
-            Meeting meeting{std::move(link), session::kHostSeat, {}};
+            Meeting meeting{std::move(link), session::kHostSeat, {}, ""};
             if (!welcomeNext(meeting, timeOfDay, view)) return std::string();
             return meeting;
         }
@@ -23,7 +63,7 @@ std::variant<Meeting, std::string> meet(const Place& place, std::uint32_t timeOf
         if (const auto* refuse = std::get_if<session::wire::Refuse>(&answer))
             return "the host refused: " + refuse->reason;
         if (const auto* welcome = std::get_if<session::wire::Welcome>(&answer))
-            return Meeting{std::move(link), session::kGuestSeat, *welcome};
+            return Meeting{std::move(link), session::kGuestSeat, *welcome, ""};
         return "cannot reach the host " + place.host + ":" + std::to_string(place.port) +
                ": check its address, and that it forwards UDP port " + std::to_string(place.port);
     } catch (const platform::net::NetError& e) {
@@ -32,7 +72,10 @@ std::variant<Meeting, std::string> meet(const Place& place, std::uint32_t timeOf
 }
 
 bool welcomeNext(Meeting& hosting, std::uint32_t timeOfDay, const MeetingView& view) {
-    auto welcome = session::welcomeGuest(*hosting.link, kOurs, timeOfDay, view.keepWaiting, view.guestRefused);
+    // (A room whose server went, saying why, brings no guest.)
+    platform::Link& link = *hosting.link;
+    const session::KeepWaiting keepWaiting = [&link, &view] { return link.farewell().empty() && view.keepWaiting(); };
+    auto welcome = session::welcomeGuest(link, kOurs, timeOfDay, keepWaiting, view.guestRefused);
     if (welcome) hosting.welcome = *welcome;
     return welcome.has_value();
 }

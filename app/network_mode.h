@@ -1,7 +1,7 @@
 #pragma once
 // One way to wire a network game, for the game and the driver alike: the two machines meet
-// (this one waits for a guest on a port, or joins a host), then one lockstep carries the
-// match, set up the same way whatever shows it.
+// (this one waits for a guest on a port, or joins a host, or the two meet in a room of a room
+// server), then one lockstep carries the match, set up the same way whatever shows it.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -11,27 +11,41 @@
 
 #include "app/network_seats.h"
 #include "platform/link.h"
+#include "rooms/protocol.h"
 #include "session/handshake.h"
 #include "session/lockstep.h"
 
-// Where to meet: waiting on a port, or joining the host there.
+// Where to meet: waiting on a port, or joining the host there; or online, in a room of a room
+// server, opening one (and hosting) or joining the room of that code.
 struct Place {
     bool hosting = false;
     std::string host;  // the host's name or IPv4 address, when joining
     int port = 0;
+    bool online = false;
+    std::string server;  // the room server as the player named it ("" for the build's own)
+    std::string room;    // the room to join, as the server writes its code ("" opens one)
 };
 
-// The two machines met: the link between them, the seat here and the host's welcome.
+// The room server named, or else the build's own (BLIXO_DEFAULT_SERVER): its address, or the
+// line that says how to name one.
+std::variant<rooms::ServerAddress, std::string> roomServer(const std::string& named);
+
+// The two machines met: the link between them, the seat here and the host's welcome; online,
+// the room they met in.
 struct Meeting {
     std::unique_ptr<platform::Link> link;
     int seat = session::kHostSeat;
     session::wire::Welcome welcome;
+    std::string room;  // its code, or "" for a direct link
 };
 
 // How the side here follows the meeting.
 struct MeetingView {
     session::KeepWaiting keepWaiting;                      // false gives up
     std::function<void(const std::string&)> guestRefused;  // a host refused a guest and waits on
+    // Online, once the room is open (its code to tell the other player) or its seat taken: the
+    // room's code and the seat's token.
+    std::function<void(const std::string& code, const std::string& token)> entered;
 };
 
 // Meets the other machine: the meeting, or the line that says why none came about ("" when the

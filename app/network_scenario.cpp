@@ -10,6 +10,7 @@
 #include "app/network_mode.h"
 #include "app/scenario_program.h"
 #include "platform/headless/script_words.h"
+#include "rooms/protocol.h"
 
 namespace {
 
@@ -78,10 +79,70 @@ int playNetworkScript(platform::Link& link, int seat, const session::wire::Welco
 }
 
 bool isNetworkScenario(const std::vector<std::string>& args) {
-    return !args.empty() && (args[0].starts_with("--host=") || args[0].starts_with("--join="));
+    return !args.empty() && (args[0].starts_with("--host=") || args[0].starts_with("--join=") ||
+                             args[0] == "--online" || args[0].starts_with("--online="));
 }
 
+namespace {
+
+// The script named on the command line, or standard input; nothing (the error told) when it
+// cannot be read.
+std::istream* openScript(const std::vector<std::string>& args, std::size_t at, std::ifstream& file, std::istream& in,
+                         std::ostream& err) {
+    if (args.size() <= at) return &in;
+    file.open(args[at]);
+    if (file) return &file;
+    err << "blixo-scenario: cannot read " << printable(args[at]) << "\n";
+    return nullptr;
+}
+
+// Meets the other side and plays the script there; the exit status.
+int meetAndPlay(const Place& place, const MeetingView& view, std::istream& script, std::ostream& out,
+                std::ostream& err) {
+    auto met = meet(place, kNoon, view);
+    if (auto* meeting = std::get_if<Meeting>(&met))
+        return playNetworkScript(*meeting->link, meeting->seat, meeting->welcome, script, out, err);
+    const std::string& why = std::get<std::string>(met);
+    err << "blixo-scenario: " << (why.empty() ? "no one joined" : printable(why, 200)) << "\n";
+    return 2;
+}
+
+void tellRefused(std::ostream& err, const std::string& why) {
+    err << "blixo-scenario: a guest was refused: " << printable(why, 200) << "\n";
+}
+
+// --online[=CODE] --server=URL [SCRIPT]: the host prints the room's code and his token, the
+// guest his token, before either plays.
+int runOnline(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    const bool hosting = args[0] == "--online";
+    const std::optional<std::string> code = hosting ? std::string() : rooms::readCode(args[0].substr(9));
+    std::string server;
+    std::size_t at = 1;
+    for (; at < args.size() && args[at].starts_with("--server="); ++at) server = args[at].substr(9);
+    if (!code || args.size() > at + 1 || (at < args.size() && args[at].starts_with("--"))) {
+        err << (code ? "usage: blixo-scenario --online --server=URL [FILE] | --online=CODE --server=URL [FILE]\n"
+                     : "blixo-scenario: bad room code '" + printable(args[0].substr(9)) +
+                           "' (six letters and digits, as the host's game shows it)\n");
+        return 2;
+    }
+    std::ifstream file;
+    std::istream* script = openScript(args, at, file, in, err);
+    if (!script) return 2;
+    const MeetingView view{until(Clock::now() + (hosting ? kHostWaits : kGuestTries)),
+                           [&err](const std::string& why) { tellRefused(err, why); },
+                           [&out, hosting](const std::string& room, const std::string& token) {
+                               if (hosting) out << "room " << room << "\n";
+                               out << "token " << token << "\n";
+                               out.flush();
+                           }};
+    return meetAndPlay({.hosting = hosting, .host = {}, .port = 0, .online = true, .server = server, .room = *code},
+                       view, *script, out, err);
+}
+
+}  // namespace
+
 int runNetworkScenario(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    if (args[0].starts_with("--online")) return runOnline(args, in, out, err);
     const bool hosting = args[0].starts_with("--host=");
     const std::string where = args[0].substr(7);
     const std::size_t colon = where.rfind(':');
@@ -92,21 +153,11 @@ int runNetworkScenario(const std::vector<std::string>& args, std::istream& in, s
         return 2;
     }
     std::ifstream file;
-    if (args.size() == 2) {
-        file.open(args[1]);
-        if (!file) {
-            err << "blixo-scenario: cannot read " << printable(args[1]) << "\n";
-            return 2;
-        }
-    }
-    std::istream& script = args.size() == 2 ? file : in;
-    const MeetingView view{until(Clock::now() + (hosting ? kHostWaits : kGuestTries)), [&err](const std::string& why) {
-                               err << "blixo-scenario: a guest was refused: " << printable(why, 200) << "\n";
-                           }};
-    auto met = meet({.hosting = hosting, .host = hostName, .port = *port}, kNoon, view);
-    if (auto* meeting = std::get_if<Meeting>(&met))
-        return playNetworkScript(*meeting->link, meeting->seat, meeting->welcome, script, out, err);
-    const std::string& why = std::get<std::string>(met);
-    err << "blixo-scenario: " << (why.empty() ? "no one joined" : printable(why, 200)) << "\n";
-    return 2;
+    std::istream* script = openScript(args, 1, file, in, err);
+    if (!script) return 2;
+    const MeetingView view{until(Clock::now() + (hosting ? kHostWaits : kGuestTries)),
+                           [&err](const std::string& why) { tellRefused(err, why); },
+                           {}};
+    return meetAndPlay({.hosting = hosting, .host = hostName, .port = *port, .online = false, .server = {}, .room = {}},
+                       view, *script, out, err);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The driver's side of a network game: blixo-scenario --host=PORT [SCRIPT] and
-// --join=HOST:PORT [SCRIPT] run one side headlessly, the script playing that side's player.
+// --join=HOST:PORT [SCRIPT], or online --online --server=URL [SCRIPT] and
+// --online=CODE --server=URL [SCRIPT], run one side headlessly, the script playing that side's
+// player.
 #include <iosfwd>
 #include <string>
 #include <vector>

@@ -320,7 +320,11 @@ void Lockstep::leave() {
 std::string Lockstep::endMessage() const {
     switch (end_) {
     case End::OtherLeft: return "the other player left";
-    case End::Lost: return "the connection to the other player was lost";
+    case End::Lost: {
+        // The link may know better: a room server that shuts down says so.
+        const std::string farewell = link_.farewell();
+        return farewell.empty() ? "the connection to the other player was lost" : farewell;
+    }
     case End::Differs: return "the match stopped: " + detail_;
     default: return "";
     }

@@ -55,6 +55,11 @@ public:
 
 private:
     RoomLink(std::unique_ptr<platform::MessageSocket> socket, std::string server);
+    // Waits for the server's answer to opening or joining.
+    static Entry enter(std::unique_ptr<RoomLink> link, const KeepWaiting& keepWaiting);
+    // Takes in what the socket holds, waiting up to `ms`; pings when one is due.
+    void pump(int ms);
+    void measure(std::uint32_t pong);
 
     std::unique_ptr<platform::MessageSocket> socket_;
     std::string server_;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The game's command line: --help and --version answer on standard output and exit 0; a wrong
-# option, strength, port or address, or options that cannot go together, are named on standard
+# option, strength, port, address, room code or room server, or options that cannot go together, are named on standard
 # error in one line, followed by where to find help, and exit 2. None of them needs a display;
 # options that are right go on to open the game's display, which is missing here.
 set -uo pipefail
@@ -59,5 +59,15 @@ done <<EOF_CASES
 --computer=hard --join example.org|2|err|blixo-blaxo: a network game has two people: leave out --computer|try
 --replay b --host|2|err|blixo-blaxo: --replay plays the recording's own players: leave out --host|try
 --join example.org --replay b|2|err|blixo-blaxo: --replay plays the recording's own players: leave out --join|try
+--online --server=ws://127.0.0.1:1 --window|1|err|blixo-blaxo: cannot open a display .*|no
+--online=7k3-qxm --server wss://rooms.example.org|1|err|blixo-blaxo: cannot open a display .*|no
+--online=7K3QX|2|err|blixo-blaxo: bad room code '7K3QX' for --online (six letters and digits, as the host's game shows it)|try
+--online=7K3QXU|2|err|blixo-blaxo: bad room code '7K3QXU' for --online (six letters and digits, as the host's game shows it)|try
+--online --server=http://example.org|2|err|blixo-blaxo: bad room server 'http://example.org' for --server: a room server's address begins with ws:// or wss://|try
+--online --server=ws://example.org:0|2|err|blixo-blaxo: bad room server 'ws://example.org:0' for --server: a port is a number from 1 to 65535|try
+--server=ws://example.org|2|err|blixo-blaxo: --server names the room server of --online: add --online|try
+--online --host|2|err|blixo-blaxo: --host and --online cannot go together|try
+--online=7K3QXM --computer|2|err|blixo-blaxo: a network game has two people: leave out --computer|try
+--replay b --online|2|err|blixo-blaxo: --replay plays the recording's own players: leave out --online|try
 EOF_CASES
 exit $failed

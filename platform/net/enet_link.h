@@ -3,11 +3,11 @@
 // host binds a UDP port and takes the first machine that connects; any later one gets the
 // refusal it was given and is let go.
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/link.h"
+#include "platform/net/net_error.h"
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -15,11 +15,6 @@ struct _ENetPeer;
 namespace platform::net {
 
 inline constexpr int kDefaultPort = 7350;
-
-// The network cannot be used as asked: the message says what and how to mend it.
-struct NetError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 class EnetLink final : public Link {
 public:

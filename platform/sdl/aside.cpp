@@ -30,6 +30,8 @@ bool Aside::waitAside(int ms) {
 
 void Aside::fallBack(std::chrono::microseconds by) { window_.origin_ += by.count() * kUnitsPerMs / 1000; }
 
+void Aside::showTitle(const std::string& title) { window_.display_->setTitle(title); }
+
 void Aside::startAgain() {
     window_.started_ = false;
     // The new game is drawn whole.

@@ -10,10 +10,14 @@ namespace platform::sdl {
 
 class Window;
 
+// Before a line of a notice: the line is drawn large, as a room's code to read out.
+inline constexpr char kLargeLine = '\f';
+
 class Aside {
 public:
     // A notice shown over the game, centred, on a dark band, until replaced; "" hides it. It
-    // may hold several lines separated by '\n'. Such as "waiting for the other player".
+    // may hold several lines separated by '\n', and large ones (kLargeLine before a line, as
+    // notice.h says). Such as "waiting for the other player".
     void showNotice(const std::string& text);
     // The same notice, gone again after `shownFor`.
     void showNotice(const std::string& text, std::chrono::milliseconds shownFor);
@@ -25,6 +29,8 @@ public:
     // A network game's pace falls back by so much: it waited on the other machine, or it runs
     // ahead of it.
     void fallBack(std::chrono::microseconds by);
+    // The window's title, such as the round trip of a match played online.
+    void showTitle(const std::string& title);
     // The next run starts afresh: the time of day is read again, the pace starts anew and the
     // new game is drawn whole.
     void startAgain();

@@ -177,6 +177,8 @@ bool Display::showNotice(const std::string& text) {
     return true;
 }
 
+void Display::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
 SDL_Rect Display::sendScaled(const Rect& part, SDL_Surface* out) {
     // Window pixel (x, y) shows the canvas pixel its top-left corner lies on, so parts sent
     // one by one fit together exactly; nearest pixels keep the pictures sharp.

@@ -50,6 +50,7 @@ public:
     HelpScreen& help() { return *help_; }
     // Shown over the screens and the help until replaced; "" hides it. False when unchanged.
     bool showNotice(const std::string& text);
+    void setTitle(const std::string& title);
 
 private:
     // Scaled: copies a part of the canvas to its place on the window; returns that place.

@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kFace = "News Gothic MT";  // a plain sans, read at a glance
 constexpr bool kBold = true;
 constexpr float kPoints = 20, kSmallestPoints = 10;
+constexpr float kLarge = 3;  // a large line's size, in normal ones
 constexpr SDL_Color kInk{255, 255, 255, 255};
 constexpr SDL_Color kBand{0, 0, 0, 176};  // the game still shows through
 constexpr int kMargin = 16;              // around the lines, inside the band
@@ -37,26 +38,34 @@ bool Notice::show(const std::string& text, DamageTracker& damage) {
     text_ = text;
     height_ = 0;
     if (text.empty()) return true;
-    std::vector<std::string> lines;
+    struct Text {
+        std::string line;
+        float scale;
+    };
+    std::vector<Text> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+        const bool large = !line.empty() && line[0] == kLargeLine;
+        lines.push_back({large ? line.substr(1) : line, large ? kLarge : 1.0f});
+    }
     // As large as fits across the canvas: a long line makes all of them smaller.
     auto widest = [&](float points) {
-        int w = 0;
-        for (const std::string& line : lines) w = std::max(w, fonts_.width(kFace, points, kBold, false, line));
+        float w = 0;
+        for (const Text& t : lines) w = std::max(w, float(fonts_.width(kFace, points * t.scale, kBold, false, t.line)));
         return w;
     };
-    const int room = kCanvasWidth - 2 * kMargin;
+    const float room = float(kCanvasWidth - 2 * kMargin);
     float points = kPoints;
-    if (int w = widest(points); w > room) points = std::max(kSmallestPoints, std::floor(points * float(room) / float(w)));
+    if (float w = widest(points); w > room) points = std::max(kSmallestPoints, std::floor(points * room / w));
     while (points > kSmallestPoints && widest(points) > room) points -= 1;
-    lineSkip_ = TTF_FontLineSkip(fonts_.get(kFace, points, kBold, false));
-    for (const std::string& line : lines) {
-        SDL_Surface* s = fonts_.render(kFace, points, kBold, false, line, kInk);
-        lines_.push_back({s ? SDL_CreateTextureFromSurface(renderer_, s) : nullptr, s ? s->w : 0, s ? s->h : 0});
+    height_ = 2 * kMargin;
+    for (const Text& t : lines) {
+        SDL_Surface* s = fonts_.render(kFace, points * t.scale, kBold, false, t.line, kInk);
+        const int skip = TTF_FontLineSkip(fonts_.get(kFace, points * t.scale, kBold, false));
+        lines_.push_back({s ? SDL_CreateTextureFromSurface(renderer_, s) : nullptr, s ? s->w : 0, s ? s->h : 0, skip});
         if (s) SDL_FreeSurface(s);
+        height_ += skip;
     }
-    height_ = int(lines_.size()) * lineSkip_ + 2 * kMargin;
     top_ = (kCanvasHeight - height_) / 2;
     damage.redrawRows(top_, height_);
     return true;
@@ -73,7 +82,7 @@ void Notice::draw(const Rect& part) {
     for (const Line& line : lines_) {
         SDL_Rect at{(kCanvasWidth - line.w) / 2, y, line.w, line.h};
         if (line.texture) SDL_RenderCopy(renderer_, line.texture, nullptr, &at);
-        y += lineSkip_;
+        y += line.skip;
     }
 }
 

@@ -2,11 +2,13 @@
 // A notice over the game, such as "waiting for the other player": white lines centred on the
 // screens' 800 x 600, on a translucent dark band across the whole canvas. It is drawn last,
 // within the parts of the canvas just painted, so that the band darkens what lies under it
-// once only.
+// once only. A line that begins with kLargeLine is drawn three times as large: a room's code
+// to read out to the other player.
 #include <string>
 #include <vector>
 
 #include "platform/damage.h"
+#include "platform/sdl/aside.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -32,6 +34,7 @@ private:
     struct Line {
         SDL_Texture* texture;
         int w, h;
+        int skip;  // from this line's top to the next's
     };
     void clear();
 
@@ -39,7 +42,6 @@ private:
     Fonts& fonts_;
     std::string text_;
     std::vector<Line> lines_;
-    int lineSkip_ = 0;
     int top_ = 0, height_ = 0;  // the band's rows; no rows when nothing is shown
 };
 

@@ -16,24 +16,17 @@ own player, the two on this machine, through the relay when the network should b
 """
 import argparse
 import pathlib
-import random
 import socket
-import subprocess
 import sys
 import tempfile
 import time
 
 from relay_control import start_relay, stop_relay
+from whole_match import Checks, Side, check_match, guest_script, host_script
 
 LOCAL = "127.0.0.1"
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAILED:", what)
-    return condition
+GARBAGE = 30
+check = Checks()
 
 
 def free_port():
@@ -43,117 +36,22 @@ def free_port():
         return sock.getsockname()[1]
 
 
-class Side:
-    """One run of the driver (a side of a network game), its output kept in files."""
-
-    def __init__(self, folder, name, where, script):
-        self.name = name
-        path = folder / f"{name}.scn"
-        path.write_text(script)
-        self.out = open(folder / f"{name}.out", "w+")
-        self.err = open(folder / f"{name}.err", "w+")
-        self.started = time.monotonic()
-        self.process = subprocess.Popen([args.driver, where, str(path)], stdout=self.out,
-                                        stderr=self.err)
-
-    def finish(self, within):
-        """Waits up to `within` seconds for the side to end; keeps its status and output."""
-        try:
-            self.status = self.process.wait(timeout=max(0.0, self.started + within - time.monotonic()))
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.status = self.process.wait()
-            check(False, f"{self.name} ends within {within} s")
-        self.ended = time.monotonic()
-        self.out.seek(0)
-        self.err.seek(0)
-        self.lines = self.out.read().splitlines()
-        self.errors = self.err.read()
-        self.out.close()
-        self.err.close()
-        return self
-
-    def took(self):
-        return self.ended - self.started
-
-
 def host(folder, name, port, script):
-    return Side(folder, name, f"--host={port}", script)
+    return Side(args.driver, folder, name, [f"--host={port}"], script, check)
 
 
 def guest(folder, name, port, script):
-    return Side(folder, name, f"--join={LOCAL}:{port}", script)
-
-
-def script(events, end):
-    """A script of (moment in ms, line) events, a wait before each later moment, that ends at
-    the moment `end`."""
-    lines, now = [], 0
-    for moment, line in sorted(events, key=lambda event: event[0]) + [(end, None)]:
-        if moment > now:
-            lines.append(f"wait {moment - now}")
-            now = moment
-        if line:
-            lines.append(line)
-    return "\n".join(lines) + "\n"
+    return Side(args.driver, folder, name, [f"--join={LOCAL}:{port}"], script, check)
 
 
 # ---- A whole match ---------------------------------------------------------------------------
 
-NEXT_AT = 1000                  # the host starts the match
-MATCH_FROM = NEXT_AT + 6000     # after the intro
-RESULTS_AT = MATCH_FROM + 90000
-LAST_LOOK = RESULTS_AT + 2000
-MALLETS = ["r.Left", "r.Top", "l.Left", "l.Top"]
-LOOK = "print score1 score2 b.Left b.Top " + " ".join(MALLETS)
-GARBAGE = 30
-NAMES_BEFORE_NEXT = 'Form4.Text1.Text="" Form4.Text3.Text="Bob"'
-NAMES_HANDED_OVER = 'gspeed=600 gname1="" gname2="Bob "'
-
-
-def looks():
-    """What both sides print, at the same moments: the names, then the match every 2.5 s."""
-    events = [(NEXT_AT - 100, "print Form4.Text1.Text Form4.Text3.Text"),
-              (NEXT_AT + 500, "print gspeed gname1 gname2")]
-    for moment in range(2500, RESULTS_AT, 2500):
-        events += [(moment, LOOK), (moment, "screens")]
-    return events + [(LAST_LOOK, "print gscore1 gscore2 Form6.Label2.Caption Form6.Label3.Caption"),
-                     (LAST_LOOK, "screens")]
-
-
-def steering(seed, keys):
-    """A player who changes direction every 600 to 800 ms and presses Space every 3 s, which
-    closes a goal pause."""
-    draw = random.Random(seed)
-    events = []
-    moment = MATCH_FROM + draw.randrange(300)
-    while moment < RESULTS_AT - 1000:
-        key = draw.choice(keys)
-        events += [(moment, f"press {key}"), (moment + draw.randrange(350, 650), f"release {key}")]
-        moment += draw.randrange(600, 800)
-    for moment in range(MATCH_FROM + 1500 + draw.randrange(1000), RESULTS_AT, 3000):
-        events += [(moment, "press Space"), (moment + 60, "release Space")]
-    return events
-
-
-def values(line):
-    return dict(word.split("=", 1) for word in line.split())
-
-
 def whole_match(folder):
     port = free_port()
-    # The host's player chooses level 3 and starts. The guest stays a while after the last
-    # look, so that the host, at most an input delay behind, sees it too before he leaves;
-    # the host stays longer, so that his copy says the guest left.
-    host_side = host(folder, "host", port, script(
-        [(0, "click Form4.Label3"), (NEXT_AT, "click Form4.Image1")] + looks()
-        + steering(1, ["W", "S", "A", "D", "Q", "E", "Z", "C", "Up", "Left"]), LAST_LOOK + 6000))
+    host_side = host(folder, "host", port, host_script())
     relay, relay_port = start_relay(port, "--delay", "40", "--jitter", "15", "--drop", "0.03",
                                     "--dup", "0.01", "--garbage-to-host", str(GARBAGE), "--seed", "5")
-    guest_side = guest(folder, "guest", relay_port, script(
-        [(0, 'type "Bob"')] + looks()
-        + steering(2, ["Up", "Down", "Left", "Right", "Home", "End", "PageUp", "PageDown", "W", "D"]),
-        LAST_LOOK + 2000))
+    guest_side = guest(folder, "guest", relay_port, guest_script())
     # By the time the guest has given up trying, he is in: a third machine comes too late.
     time.sleep(11)
     third = guest(folder, "third", port, "").finish(15)
@@ -168,20 +66,7 @@ def whole_match(folder):
     for side in (host_side, guest_side):
         check(side.status == 0 and side.errors == "",
               f"the {side.name} plays through: status {side.status}, {side.errors!r}")
-    lines = host_side.lines
-    check(lines[:-1] == guest_side.lines and lines[-1:] == ["left"],
-          "both copies print the same lines, and the host's ends with 'left':\n"
-          + "".join(f"  {h!r:60} {g!r}\n" for h, g in zip(lines, guest_side.lines) if h != g))
-    check(NAMES_BEFORE_NEXT in lines, f"the host's menu shows the guest's name: {lines[:1]}")
-    check(NAMES_HANDED_OVER in lines, f"the host's match has level 3 and the guest's name: {lines[1:2]}")
-    match = [values(line) for line in lines if line.startswith("score1=")]
-    for mallet in ("r", "l"):
-        places = {(look[f"{mallet}.Left"], look[f"{mallet}.Top"]) for look in match} - {("unloaded",) * 2}
-        check(len(places) > 5, f"the mallet {mallet} moves in the host's copy: {sorted(places)}")
-    screens = [line for line in lines if line.startswith("screens:")]
-    check(screens and screens[-1].startswith("screens: Form6+"),
-          f"the match ends on the results screen: {screens[-1:]}")
-    print("match: the results:", *[line for line in lines if line.startswith("gscore1=")])
+    check_match(check, host_side.lines, guest_side.lines)
     for way in ("to host", "to guests"):
         check(counts[way]["dropped"] > 0 and counts[way]["duplicated"] > 0,
               f"the network {way} loses and doubles datagrams: {counts[way]}")
@@ -265,4 +150,4 @@ parser.add_argument("driver", metavar="BLIXO_SCENARIO")
 args = parser.parse_args()
 with tempfile.TemporaryDirectory() as work:
     CASES[args.case](pathlib.Path(work))
-sys.exit(1 if failures else 0)
+sys.exit(1 if check.failures else 0)

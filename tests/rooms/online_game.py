@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Online rooms end to end: the room server on a free port of this machine, and the driver
+playing the host who opens a room and the guest who joins it by its code.
+
+    online_game.py path/to/blixo-rooms path/to/blixo-scenario
+
+- A whole level-3 match through the server: both outputs agree line for line after their
+  room and token lines, the host's copy shows the guest's name and mallet, and the match ends
+  on the results screen. The guest types the code in lower case.
+- Meanwhile a third player who joins the room is told "room CODE is full", a code no room has
+  "there is no room CODE on SERVER", a server that is not there "cannot reach the room server",
+  and a host no one joins gives up after 30 s: each one line and exit status 2.
+"""
+import pathlib
+import re
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "net"))
+from whole_match import Checks, Side, check_match, guest_script, host_script  # noqa: E402
+
+check = Checks()
+LISTENING = re.compile(r"blixo-rooms: listening on http://([0-9.]+):([0-9]+)$")
+
+
+def free_tcp_port():
+    """A TCP port no one listens on now."""
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
+def start_server(rooms, folder):
+    """The room server on a free port, and its address for the players."""
+    log = open(folder / "rooms.out", "w+")
+    server = subprocess.Popen([rooms, "--port=0", "--listen=127.0.0.1"], stdout=log, stderr=subprocess.STDOUT)
+    end = time.monotonic() + 20
+    while time.monotonic() < end and server.poll() is None:
+        log.seek(0)
+        first = log.readline().strip()
+        if match := LISTENING.match(first):
+            return server, log, f"ws://{match.group(1)}:{match.group(2)}"
+        time.sleep(0.05)
+    server.kill()
+    server.wait()
+    log.seek(0)
+    sys.exit(f"the room server did not start: {log.read()!r}")
+
+
+def stop_server(server, log):
+    server.send_signal(signal.SIGTERM)
+    try:
+        server.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
+        check(False, "the room server ends within 10 s of SIGTERM")
+    log.close()
+
+
+def refused(side, line):
+    """A side that ends at once with one line on standard error and exit status 2."""
+    side.finish(20)
+    check(side.status == 2 and side.errors == f"blixo-scenario: {line}\n" and side.lines == [],
+          f"the {side.name} is told {line!r}: status {side.status}, {side.errors!r}, {side.lines}")
+
+
+def main(rooms, driver, folder):
+    server, log, url = start_server(rooms, folder)
+    try:
+        play(driver, folder, url)
+    finally:
+        stop_server(server, log)
+
+
+def play(driver, folder, url):
+    def side(name, online, script):
+        return Side(driver, folder, name, [online, f"--server={url}"], script, check)
+
+    host = side("host", "--online", host_script())
+    alone = side("alone", "--online", "")
+    opened = host.first_lines(2, 20)
+    if not check(len(opened) == 2 and re.fullmatch(r"room [0-9A-HJKMNP-TV-Z]{6}", opened[0])
+                 and re.fullmatch(r"token [0-9a-f]{32}", opened[1]),
+                 f"the host's first lines are its room's code and its token: {opened}"):
+        host.process.kill()
+        host.finish(5)
+        return
+    code = opened[0].split()[1]
+    guest = side("guest", f"--online={code.lower()}", guest_script())
+    seated = guest.first_lines(1, 20)
+    check(len(seated) == 1 and re.fullmatch(r"token [0-9a-f]{32}", seated[0]) and seated[0] != opened[1],
+          f"the guest's first line is a token of his own: {seated}")
+
+    refused(side("third", f"--online={code}", ""), f"room {code} is full")
+    unknown = "ZZZZZZ" if code != "ZZZZZZ" else "YYYYYY"
+    refused(side("stranger", f"--online={unknown}", ""), f"there is no room {unknown} on {url}/rooms")
+    nowhere = f"ws://127.0.0.1:{free_tcp_port()}"
+    refused(Side(driver, folder, "nowhere", ["--online=7K3QXM", f"--server={nowhere}"], "", check),
+            f"cannot reach the room server {nowhere}/rooms: connection refused")
+
+    guest.finish(120)
+    host.finish(130)
+    print(f"match: guest {guest.took():.1f} s, host {host.took():.1f} s")
+    for each in (host, guest):
+        check(each.status == 0 and each.errors == "",
+              f"the {each.name} plays through: status {each.status}, {each.errors!r}")
+    check_match(check, host.lines[2:], guest.lines[1:])
+
+    alone.finish(45)
+    print(f"alone: the host waits {alone.took():.1f} s")
+    check(alone.status == 2 and alone.errors == "blixo-scenario: no one joined\n" and len(alone.lines) == 2,
+          f"a host no one joins: status {alone.status}, {alone.errors!r}, {alone.lines}")
+    check(29.5 <= alone.took() <= 33, f"the host waits 30 s, not {alone.took():.1f}")
+
+
+if len(sys.argv) != 3:
+    sys.exit(__doc__.split("\n\n")[1])
+with tempfile.TemporaryDirectory() as work:
+    main(sys.argv[1], sys.argv[2], pathlib.Path(work))
+sys.exit(1 if check.failures else 0)

@@ -1,0 +1,288 @@
+// The link through a room server, over a room played here in memory: the server's answers are
+// the test's to give, and what a player sends is relayed to the other, after a delay when asked.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rooms/protocol.h"
+#include "session/room_link.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Kind = platform::MessageSocket::Message::Kind;
+using Arrival = platform::Link::Arrival;
+
+const std::string kServer = "ws://rooms.example:8000/rooms";
+const std::string kCode = "7K3QXM";
+const std::string kToken = std::string(32, 'a');
+
+// A room server in memory with its two players' sockets: pings, pongs and binary frames pass to
+// the other player after `delay`; every other request is kept for the test to read.
+class Room {
+public:
+    class Socket final : public platform::MessageSocket {
+    public:
+        Socket(Room& room, int side) : room_(room), side_(side) {}
+        void send(Message::Kind kind, std::string_view bytes) override {
+            std::lock_guard lock(room_.mutex_);
+            if (closed_) return;
+            sent_ += bytes.size();
+            const auto request = kind == Kind::Text ? rooms::readRequest(bytes) : std::nullopt;
+            const bool relayed = kind == Kind::Binary || (request && (std::holds_alternative<rooms::Ping>(*request) ||
+                                                                      std::holds_alternative<rooms::Pong>(*request)));
+            if (relayed)
+                room_.deliver(1 - side_, {kind, std::string(bytes)}, room_.delay);
+            else
+                room_.requests[side_].emplace_back(bytes);
+        }
+        Message receive(int ms) override {
+            std::unique_lock lock(room_.mutex_);
+            auto& inbox = room_.inbox_[side_];
+            const auto end = Clock::now() + std::chrono::milliseconds(ms);
+            for (;;) {
+                if (!inbox.empty() && inbox.front().due <= Clock::now()) {
+                    Message message = std::move(inbox.front().message);
+                    inbox.pop_front();
+                    received_ += message.bytes.size();
+                    if (message.kind == Kind::Closed) closed_ = true;
+                    return message;
+                }
+                if (closed_) return {Kind::Closed, {}};
+                if (Clock::now() >= end) return {};
+                room_.arrived_.wait_until(lock, inbox.empty() ? end : std::min(end, inbox.front().due));
+            }
+        }
+        std::string closedWhy() const override { return closed_ ? why : ""; }
+        void close() override {
+            std::lock_guard lock(room_.mutex_);
+            closed_ = true;
+            if (why.empty()) why = "closed here";
+        }
+        std::uint64_t bytesSent() const override { return sent_; }
+        std::uint64_t bytesReceived() const override { return received_; }
+        bool closed() const { return closed_; }
+        std::string why;  // what closedWhy says once it closed
+
+    private:
+        Room& room_;
+        int side_;
+        bool closed_ = false;
+        std::uint64_t sent_ = 0, received_ = 0;
+    };
+
+    // What the server says to a side, at once.
+    void tell(int side, const std::string& text) {
+        std::lock_guard lock(mutex_);
+        deliver(side, {Kind::Text, text}, {});
+    }
+    // The server drops a side's connection, saying why.
+    void drop(int side, const std::string& why) {
+        std::lock_guard lock(mutex_);
+        sockets[side]->why = why;
+        deliver(side, {Kind::Closed, {}}, {});
+    }
+
+    std::unique_ptr<Socket> socket(int side) {
+        auto socket = std::make_unique<Socket>(*this, side);
+        sockets[side] = socket.get();
+        return socket;
+    }
+
+    static constexpr int kHost = 0, kGuest = 1;
+    std::chrono::milliseconds delay{0};
+    std::vector<std::string> requests[2];
+    Socket* sockets[2] = {};
+
+private:
+    struct Due {
+        Clock::time_point due;
+        platform::MessageSocket::Message message;
+    };
+    void deliver(int side, platform::MessageSocket::Message message, std::chrono::milliseconds after) {
+        inbox_[side].push_back({Clock::now() + after, std::move(message)});
+        arrived_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<Due> inbox_[2];
+};
+
+std::unique_ptr<session::RoomLink> entered(session::RoomLink::Entry entry) {
+    if (auto* why = std::get_if<std::string>(&entry)) ADD_FAILURE() << "not entered: " << *why;
+    auto* link = std::get_if<std::unique_ptr<session::RoomLink>>(&entry);
+    return link ? std::move(*link) : nullptr;
+}
+
+bool always() { return true; }
+
+// A host and a guest in one room, both seated and paired.
+struct RoomLinkPaired : ::testing::Test {
+    void SetUp() override {
+        room.tell(Room::kHost, "room " + kCode + " " + kToken);
+        host = entered(session::RoomLink::open(room.socket(Room::kHost), kServer, always));
+        room.tell(Room::kGuest, "seat " + std::string(32, 'b'));
+        guest = entered(session::RoomLink::join(room.socket(Room::kGuest), kServer, kCode, always));
+        ASSERT_TRUE(host && guest);
+        room.tell(Room::kHost, "paired");
+        room.tell(Room::kGuest, "paired");
+        ASSERT_TRUE(host->connected(1000));
+        ASSERT_TRUE(guest->connected(1000));
+    }
+    Room room;
+    std::unique_ptr<session::RoomLink> host, guest;
+};
+
+std::vector<std::uint8_t> bytes(std::initializer_list<std::uint8_t> list) { return list; }
+
+}  // namespace
+
+TEST(RoomLink, OpensAndJoinsWithTheServersAnswers) {
+    Room room;
+    room.tell(Room::kHost, "room " + kCode + " " + kToken);
+    auto host = entered(session::RoomLink::open(room.socket(Room::kHost), kServer, always));
+    ASSERT_TRUE(host);
+    EXPECT_EQ(room.requests[Room::kHost], std::vector<std::string>{"open"});
+    EXPECT_EQ(host->code(), kCode);
+    EXPECT_EQ(host->token(), kToken);
+    // Alone in the room, the host is not connected, and sends nothing of the game.
+    EXPECT_FALSE(host->connected(50));
+    host->send(bytes({1, 2, 3}));
+
+    const std::string seat(32, 'c');
+    room.tell(Room::kGuest, "seat " + seat);
+    auto guest = entered(session::RoomLink::join(room.socket(Room::kGuest), kServer, kCode, always));
+    ASSERT_TRUE(guest);
+    EXPECT_EQ(room.requests[Room::kGuest], std::vector<std::string>{"join " + kCode});
+    EXPECT_EQ(guest->code(), kCode);
+    EXPECT_EQ(guest->token(), seat);
+    EXPECT_FALSE(guest->connected(0));
+    room.tell(Room::kGuest, "paired");
+    EXPECT_TRUE(guest->connected(1000));
+    // What the host sent before the pairing went nowhere.
+    EXPECT_EQ(guest->receive(50).kind, Arrival::Kind::Nothing);
+}
+
+TEST(RoomLink, RefusalsAndALostServerGiveTheirLines) {
+    struct Case {
+        std::string answer;  // what the server says, or "" when it drops the connection
+        bool joining;
+        std::string line;
+    } cases[] = {
+        {"refused full " + kCode, true, "room " + kCode + " is full"},
+        {"refused unknown " + kCode, true, "there is no room " + kCode + " on " + kServer},
+        {"refused busy", false, "the room server " + kServer + " has no room for more players now; try again later"},
+        {"refused shutdown", false, "the server is shutting down"},
+        {"", true, "the room server dropped the connection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Room room;
+        const int side = c.joining ? Room::kGuest : Room::kHost;
+        auto socket = room.socket(side);
+        if (c.answer.empty())
+            room.drop(side, c.line);
+        else
+            room.tell(side, c.answer);
+        auto entry = c.joining ? session::RoomLink::join(std::move(socket), kServer, kCode, always)
+                               : session::RoomLink::open(std::move(socket), kServer, always);
+        ASSERT_TRUE(std::holds_alternative<std::string>(entry));
+        EXPECT_EQ(std::get<std::string>(entry), c.line);
+    }
+    // A server that never answers: waiting gives up, and no line is made up.
+    Room silent;
+    int asked = 0;
+    auto entry = session::RoomLink::open(silent.socket(Room::kHost), kServer, [&asked] { return ++asked < 3; });
+    EXPECT_EQ(std::get<std::string>(entry), "");
+}
+
+TEST_F(RoomLinkPaired, RelaysBinaryMessagesWholeAndInOrder) {
+    host->send(bytes({1, 2, 3}));
+    host->send(bytes({}));
+    host->send(bytes({4}));
+    guest->send(bytes({9, 8}));
+    for (const auto& expected : {bytes({1, 2, 3}), bytes({}), bytes({4})}) {
+        const Arrival arrival = guest->receive(1000);
+        ASSERT_EQ(arrival.kind, Arrival::Kind::Datagram);
+        EXPECT_EQ(arrival.bytes, expected);
+    }
+    const Arrival back = host->receive(1000);
+    ASSERT_EQ(back.kind, Arrival::Kind::Datagram);
+    EXPECT_EQ(back.bytes, bytes({9, 8}));
+    EXPECT_EQ(host->receive(20).kind, Arrival::Kind::Nothing);
+    EXPECT_GT(host->bytesSent(), 0u);
+    EXPECT_GT(guest->bytesReceived(), 0u);
+}
+
+TEST_F(RoomLinkPaired, PartedEndsThePairingAndAHostWaitsForTheNextGuest) {
+    guest->send(bytes({7}));
+    room.tell(Room::kHost, "parted");
+    // What the guest sent before he went still arrives; then he is gone, and stays gone.
+    EXPECT_EQ(host->receive(1000).bytes, bytes({7}));
+    EXPECT_EQ(host->receive(1000).kind, Arrival::Kind::Gone);
+    EXPECT_EQ(host->receive(0).kind, Arrival::Kind::Gone);
+    EXPECT_FALSE(host->connected(50));
+    EXPECT_EQ(host->farewell(), "");
+    room.tell(Room::kHost, "paired");
+    EXPECT_TRUE(host->connected(1000));
+    EXPECT_EQ(host->receive(20).kind, Arrival::Kind::Nothing);
+}
+
+TEST_F(RoomLinkPaired, AServerShuttingDownOrDroppingSaysWhy) {
+    room.tell(Room::kHost, "refused shutdown");
+    EXPECT_EQ(host->receive(1000).kind, Arrival::Kind::Gone);
+    EXPECT_EQ(host->farewell(), "the server is shutting down");
+    EXPECT_FALSE(host->connected(20));
+    EXPECT_TRUE(room.sockets[Room::kHost]->closed());
+
+    room.drop(Room::kGuest, "the connection to the room server was lost");
+    EXPECT_EQ(guest->receive(1000).kind, Arrival::Kind::Gone);
+    EXPECT_EQ(guest->farewell(), "the connection to the room server was lost");
+}
+
+TEST_F(RoomLinkPaired, LettingGoOpensTheHostsSeatAndClosesTheGuests) {
+    guest->send(bytes({5}));
+    host->letGo();
+    EXPECT_EQ(room.requests[Room::kHost].back(), "letgo");
+    EXPECT_FALSE(host->connected(50));
+    // The former guest's last words, come after the host let him go, are not the next one's.
+    room.tell(Room::kHost, "paired");
+    EXPECT_TRUE(host->connected(1000));
+    EXPECT_EQ(host->receive(50).kind, Arrival::Kind::Nothing);
+
+    guest->letGo();
+    EXPECT_TRUE(room.sockets[Room::kGuest]->closed());
+    EXPECT_FALSE(guest->connected(0));
+    EXPECT_EQ(guest->receive(0).kind, Arrival::Kind::Gone);
+}
+
+TEST_F(RoomLinkPaired, PingsAreAnsweredAndMeasureTheRoundTrip) {
+    room.delay = std::chrono::milliseconds(25);
+    // Each side's link answers the other's ping as it takes in what arrives; the first ping
+    // goes out as the pairing comes.
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while ((host->roundTripMs() == 0 || guest->roundTripMs() == 0) && Clock::now() < end) {
+        host->receive(5);
+        guest->receive(5);
+    }
+    for (auto* link : {host.get(), guest.get()}) {
+        EXPECT_GE(link->roundTripMs(), 50);
+        EXPECT_LT(link->roundTripMs(), 1000);
+        EXPECT_GT(link->roundTripVarianceMs(), 0);
+    }
+    // A slower network shows after the next ping, a second later, an eighth of the way.
+    const int before = host->roundTripMs();
+    room.delay = std::chrono::milliseconds(225);
+    const auto measuredBy = Clock::now() + std::chrono::seconds(10);
+    while (host->roundTripMs() == before && Clock::now() < measuredBy) {
+        host->receive(5);
+        guest->receive(5);
+    }
+    EXPECT_GT(host->roundTripMs(), before + 10);
+    EXPECT_LT(host->roundTripMs(), before + 100);
+}
