@@ -18,7 +18,7 @@ done
 ulimit -n "$(ulimit -Hn)"
 most=${counts[0]}; for n in "${counts[@]}"; do [ "$n" -le "$most" ] || most=$n; done
 limits=(--rooms-per-address=$((most + 16)) --connections-per-address=$((2 * most + 32))
-        --rooms=$((most + 16)) --connections=$((2 * most + 32)))
+        --max-rooms=$((most + 16)) --max-connections=$((2 * most + 32)))
 
 work=$(mktemp -d); server=
 trap '[ -z "$server" ] || kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
