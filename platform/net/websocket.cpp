@@ -204,6 +204,10 @@ void connectTcp(S& socket, const WebSocketPlace& place, Clock::time_point deadli
     socket.runUntil([&] { return connected.has_value(); }, Clock::time_point::max());
     if (*connected == beast::error::timeout) unreachable(place, "no answer in time");
     if (*connected) unreachable(place, lower(connected->message()));
+    // A lockstep's messages are small and each is due at once: never held back for the last
+    // one's acknowledgement (Nagle's rule), which would add up to a delayed ACK's 40 ms.
+    beast::error_code ignored;
+    tcpStream.socket().set_option(tcp::no_delay(true), ignored);
 }
 
 // The WebSocket's upgrade, with the lines for a server that answers it with an HTTP refusal.
