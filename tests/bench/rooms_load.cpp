@@ -11,8 +11,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <utility>  // before Asio 1.74, whose awaitable.hpp uses std::exchange without it
+
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -46,7 +47,7 @@ struct Options {
     rooms::ServerAddress server;
     int rooms = 100;
     double seconds = 10;
-    int rate = 30;         // messages a second from each player, as the lockstep sends them
+    int rate = 30;          // messages a second from each player, as the lockstep sends them
     std::size_t size = 32;  // bytes a message: an input message of the lockstep is 20 to 40
     int pid = 0;            // the server's, for its CPU and memory
     int opening = 64;       // rooms being opened at once
@@ -142,8 +143,7 @@ public:
     Player(Load& load, asio::io_context& io, std::uint32_t room, std::uint8_t seat)
         : load_(load), ws_(io), room_(room), seat_(seat) {}
 
-    void connect(const tcp::endpoint& where, const std::string& host, const std::string& target,
-                 std::string request);
+    void connect(const tcp::endpoint& where, const std::string& host, const std::string& target, std::string request);
     void send(std::string bytes, bool text);
     void sendStamped();
     void close();
@@ -332,7 +332,9 @@ void Player::fail(const std::string& what, const beast::error_code& error) {
     if (closing_ || load_.stopping()) return;
     closing_ = true;
     ++load_.tally.closed;
-    const std::string why = ws_.reason().reason.empty() ? error.message() : std::string(ws_.reason().reason.data(), ws_.reason().reason.size());
+    const std::string why = ws_.reason().reason.empty()
+                                ? error.message()
+                                : std::string(ws_.reason().reason.data(), ws_.reason().reason.size());
     load_.failed("room " + std::to_string(room_) + ", seat " + std::to_string(seat_) + ": " + what + " (" + why + ")");
 }
 

@@ -9,13 +9,15 @@ Each connection to PORT gets a connection of its own to HOST:PORT. Each way, wha
 is held for delay ± uniform jitter, but never passes what came before it: TCP keeps order, so
 a late segment holds up everything behind it. With --loss, each piece read is, with
 probability P, taken for a segment lost on the way: it and everything behind it wait --stall ms
-more, as a TCP stream waits for the segment to be sent again (by default one and a half of the
-connection's round trips, 3 × delay, about what fast retransmit or a tail-loss probe take; at
-least 10 ms). Prints "tcp relay: listening on PORT" when ready (PORT 0 picks a free one) and,
+more, as a TCP stream waits for the segment to be sent again. By default that is 33 ms, until
+the game's next message shows the receiver the gap, and one and a half of the connection's
+round trips (3 × delay) for the sender to hear of it and send it again, as fast recovery does;
+a segment with nothing behind it would wait for the retransmission timer, 200 ms at least. Prints "tcp relay: listening on PORT" when ready (PORT 0 picks a free one) and,
 on SIGTERM or SIGINT, what it carried each way.
 """
 import argparse
 import asyncio
+import os
 import random
 import signal
 import socket
@@ -78,7 +80,7 @@ class Way:
 class Relay:
     def __init__(self, args):
         self.args = args
-        self.stall_ms = args.stall if args.stall is not None else max(10.0, 3 * args.delay)
+        self.stall_ms = args.stall if args.stall is not None else 33 + 3 * args.delay
         self.counts = {way: {"bytes": 0, "pieces": 0, "stalls": 0} for way in ("to server", "to players")}
         self.connections = 0
 
@@ -115,8 +117,9 @@ class Relay:
                      "choose another with --listen")
         print(f"tcp relay: listening on {server.sockets[0].getsockname()[1]}", flush=True)
         await stop.wait()
-        server.close()
         print(self.summary(), flush=True)
+        # Connections still open end with the process, untidily: nothing is left to tell.
+        os._exit(0)
 
 
 def host_and_port(text):
