@@ -188,7 +188,8 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (now >= due_) {
             due_ = now + std::chrono::seconds(1);
-            window_.aside().showTitle(kTitle + " \u2014 " + std::to_string(link_.roundTripMs()) + " ms");
+            // (Plain ASCII: X11 keeps no other title from a program in the C locale.)
+            window_.aside().showTitle(kTitle + " - " + std::to_string(link_.roundTripMs()) + " ms");
         }
         return window_.next(outside);
     }

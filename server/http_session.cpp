@@ -45,8 +45,9 @@ std::string addressText(const asio::ip::address& address) {
     return address.to_string();
 }
 
-HttpSession::HttpSession(Server& server, tcp::socket socket) : server_(server), stream_(std::move(socket)) {
-    server_.sessionOpened(this);
+HttpSession::HttpSession(Server& server, tcp::socket socket, const std::string& peer)
+    : server_(server), stream_(std::move(socket)) {
+    server_.sessionOpened(this, peer);
 }
 
 HttpSession::~HttpSession() { server_.sessionClosed(this); }

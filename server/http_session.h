@@ -13,7 +13,7 @@ namespace server {
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(Server& server, tcp::socket socket);
+    HttpSession(Server& server, tcp::socket socket, const std::string& peer);
     ~HttpSession();
     void start() { read(); }
     void stop();

@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     raiseFileLimit();
+    // A reader of its output that went away is no reason to stop serving.
+    std::signal(SIGPIPE, SIG_IGN);
     boost::asio::io_context io;
     std::optional<server::Server> rooms;
     try {

@@ -1,6 +1,9 @@
 #include "server/options.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
+#include <filesystem>
 #include <functional>
 #include <limits>
 
@@ -16,6 +19,13 @@ std::optional<long long> numberOf(const std::string& text, long long least, long
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || n < least || n > most)
         return std::nullopt;
     return n;
+}
+
+// An IPv4 or IPv6 address, as written by the system (no names: they are not looked up).
+bool isAddress(const std::string& text) {
+    in6_addr six{};
+    in_addr four{};
+    return inet_pton(AF_INET, text.c_str(), &four) == 1 || inet_pton(AF_INET6, text.c_str(), &six) == 1;
 }
 
 struct Option {
@@ -56,12 +66,13 @@ const std::vector<Option>& options() {
         {"listen", "ADDR", "the address to listen on; 127.0.0.1 unless given (0.0.0.0 or :: for every one)",
          [](Options& o, const std::string& v) {
              o.listen = v;
-             return !v.empty();
+             return isAddress(v);
          }},
         {"site", "DIR", "the folder served at / (the page); none unless given",
          [](Options& o, const std::string& v) {
              o.site = v;
-             return !v.empty();
+             std::error_code error;
+             return std::filesystem::is_directory(v, error);
          }},
         {"shard", "X", "the letter every room code of this server begins with",
          [](Options& o, const std::string& v) {
@@ -77,7 +88,7 @@ const std::vector<Option>& options() {
         {"trusted-proxy", "ADDR", "a proxy whose X-Real-IP header names the player's address (repeatable)",
          [](Options& o, const std::string& v) {
              o.trustedProxies.push_back(v);
-             return !v.empty();
+             return isAddress(v);
          }},
         {"max-message", "BYTES", "the largest message a player may send; 1024",
          count(&Options::maxMessage, 16, 1 << 20)},

@@ -1,6 +1,7 @@
 #include "server/player_connection.h"
 
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 
 namespace server {
@@ -27,8 +28,14 @@ void PlayerConnection::start(UpgradeRequest request) {
     // Larger messages are refused from their header, before any of them is buffered.
     ws_.read_message_max(server_.options().maxMessage);
     ws_.auto_fragment(false);
+    // Pings and pongs of the WebSocket itself count as messages too (Beast answers a ping on its
+    // own); what they lead to is done after the read that met them, outside the stream.
+    ws_.control_callback([this](websocket::frame_type kind, std::string_view) {
+        if (kind != websocket::frame_type::close) heard();
+    });
     ws_.async_accept(request, [self = shared_from_this()](boost::system::error_code error) {
         if (error) return self->server_.gone(self->id_);
+        self->open_ = true;
         self->server_.accepted(self->id_, self->address_);
         self->read();
     });
@@ -41,12 +48,8 @@ void PlayerConnection::read() {
             self->gone_ = true;
             return;
         }
-        const Time now = Clock::now();
-        self->lastHeard_ = now;
-        if (!self->endingSince_) {
-            if (!self->bucket_.take(now)) {
-                self->server_.fault(self->id_, "too many messages");
-            } else if (self->ws_.got_text()) {
+        if (self->heard()) {
+            if (self->ws_.got_text()) {
                 self->server_.heardText(self->id_, beast::buffers_to_string(self->buffer_.data()));
             } else {
                 self->server_.heardBinary(
@@ -56,6 +59,17 @@ void PlayerConnection::read() {
         self->buffer_.consume(self->buffer_.size());
         self->read();
     });
+}
+
+bool PlayerConnection::heard() {
+    const Time now = Clock::now();
+    lastHeard_ = now;
+    if (endingSince_ || tooFast_) return false;
+    if (bucket_.take(now)) return true;
+    tooFast_ = true;  // nothing more of it is read
+    asio::post(ws_.get_executor(),
+               [self = shared_from_this()] { self->server_.fault(self->id_, "too many messages"); });
+    return false;
 }
 
 void PlayerConnection::send(std::shared_ptr<const std::string> message, bool binary) {
@@ -68,6 +82,7 @@ void PlayerConnection::send(std::shared_ptr<const std::string> message, bool bin
 
 void PlayerConnection::end(websocket::close_code code, std::string_view reason, Time now) {
     if (dropped_ || closing_) return;
+    if (!open_) return drop();  // its opening handshake is not done: no close frame to send
     // A close frame's reason holds 123 bytes.
     closing_ = websocket::close_reason(code, reason.substr(0, 123));
     endingSince_ = now;

@@ -38,6 +38,8 @@ private:
     };
     void read();
     void write();
+    // A message or a control frame came: false when it is not to be read (too fast, or closing).
+    bool heard();
 
     Server& server_;
     ConnectionId id_;
@@ -48,7 +50,7 @@ private:
     Time since_, lastHeard_;
     std::deque<Outgoing> waiting_;
     std::size_t backlog_ = 0;
-    bool writing_ = false, dropped_ = false, gone_ = false, closeSent_ = false;
+    bool open_ = false, writing_ = false, dropped_ = false, gone_ = false, closeSent_ = false, tooFast_ = false;
     std::optional<websocket::close_reason> closing_;
     std::optional<Time> endingSince_;
 };

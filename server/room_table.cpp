@@ -29,7 +29,7 @@ void RoomTable::forgetAddressIfIdle(const std::string& address, Time now) {
 bool RoomTable::connect(ConnectionId id, const std::string& address, Time now) {
     const auto known = addresses_.find(address);
     const std::size_t fromThere = known == addresses_.end() ? 0 : known->second.connections;
-    if (players_.size() >= limits_.connections || fromThere >= limits_.connectionsPerAddress || players_.count(id)) {
+    if (players_.size() >= limits_.connections || fromThere >= limits_.connectionsPerAddress) {
         refuse(id, Refusal::Busy, "", now);
         return false;
     }
@@ -180,7 +180,11 @@ void RoomTable::sweep(Time now) {
 void RoomTable::shutdown(Time now) {
     std::vector<ConnectionId> everyone;
     for (const auto& entry : players_) everyone.push_back(entry.first);
-    for (ConnectionId id : everyone) refuse(id, Refusal::Shutdown, "", now);
+    // Everyone hears why, and nobody that the other left.
+    for (ConnectionId id : everyone) {
+        leave(id, now, false);
+        refuse(id, Refusal::Shutdown, "", now);
+    }
 }
 
 std::optional<ConnectionId> RoomTable::partnerOf(ConnectionId id) const {

@@ -1,11 +1,12 @@
 #include "server/server.h"
 
+#include <poll.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <iostream>
+#include <climits>
 #include <system_error>
 
 #include "server/http_session.h"
@@ -31,6 +32,15 @@ void secureRandom(std::span<std::uint8_t> bytes) {
 constexpr std::size_t kSocketsToSayBusy = 64;
 constexpr auto kLastCall = std::chrono::milliseconds(1500);  // shutting down: then every socket goes
 constexpr auto kClosingTime = std::chrono::seconds(2);       // a close the peer never answers
+
+// A line on standard output, unless whoever reads it has fallen behind: a full pipe must not
+// stop every room (a line that fits in a pipe's atomic write never blocks once it polls ready).
+void say(std::string line) {
+    line += '\n';
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (line.size() > PIPE_BUF || poll(&out, 1, 0) != 1 || !(out.revents & POLLOUT)) return;
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, line.data(), line.size());
+}
 
 }  // namespace
 
@@ -67,13 +77,22 @@ void Server::accept() {
             });
             return;
         }
-        if (players_.size() + sessions_.size() < options_.table.connections + kSocketsToSayBusy) {
+        boost::system::error_code unknown;
+        const auto peer = socket.remote_endpoint(unknown);
+        const std::string from = unknown ? "" : addressText(peer.address());
+        const auto& proxies = options_.trustedProxies;
+        const bool proxy = std::find(proxies.begin(), proxies.end(), from) != proxies.end();
+        const auto held = sessionsFrom_.find(from);
+        const bool tooMany =
+            !proxy && held != sessionsFrom_.end() && held->second >= options_.table.connectionsPerAddress;
+        if (!unknown && !tooMany &&
+            players_.size() + sessions_.size() < options_.table.connections + kSocketsToSayBusy) {
             // Small kernel buffers: a player's traffic is small, and a reader that does not take
             // it shows at once in the backlog rather than in megabytes of the kernel's memory.
             boost::system::error_code ignored;
             socket.set_option(asio::socket_base::send_buffer_size(32 * 1024), ignored);
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<HttpSession>(*this, std::move(socket))->start();
+            std::make_shared<HttpSession>(*this, std::move(socket), from)->start();
         }
         accept();
     });
@@ -103,7 +122,8 @@ void Server::heardText(ConnectionId id, std::string_view text) {
 
 void Server::heardBinary(ConnectionId id, std::shared_ptr<const std::string> message) {
     if (const auto partner = table_.partnerOf(id)) {
-        players_.at(*partner)->send(std::move(message), true);
+        const auto found = players_.find(*partner);
+        if (found != players_.end()) found->second->send(std::move(message), true);
     } else if (!table_.hasPlayed(id)) {
         fault(id, "a game message before the room was paired");
     }
@@ -121,8 +141,17 @@ void Server::gone(ConnectionId id) {
     finishIfEmpty();
 }
 
+void Server::sessionOpened(HttpSession* session, const std::string& peer) {
+    sessions_.emplace(session, peer);
+    ++sessionsFrom_[peer];
+}
+
 void Server::sessionClosed(HttpSession* session) {
-    sessions_.erase(session);
+    const auto found = sessions_.find(session);
+    if (found == sessions_.end()) return;
+    const auto from = sessionsFrom_.find(found->second);
+    if (--from->second == 0) sessionsFrom_.erase(from);
+    sessions_.erase(found);
     finishIfEmpty();
 }
 
@@ -141,9 +170,9 @@ void Server::end(ConnectionId who, Ending how, std::string_view reason) {
     found->second->end(code, reason, Clock::now());
 }
 
-void Server::roomOpened(const std::string& code) { std::cout << "room " << code << " opened" << std::endl; }
+void Server::roomOpened(const std::string& code) { say("room " + code + " opened"); }
 
-void Server::roomClosed(const std::string& code) { std::cout << "room " << code << " closed" << std::endl; }
+void Server::roomClosed(const std::string& code) { say("room " + code + " closed"); }
 
 void Server::sweep() {
     const Time now = Clock::now();
@@ -177,7 +206,9 @@ void Server::shutdown() {
     pause_.cancel();
     table_.shutdown(Clock::now());
     // Upgrades not yet accepted are told in accepted(); plain HTTP sessions just close.
-    for (HttpSession* session : std::vector<HttpSession*>(sessions_.begin(), sessions_.end())) session->stop();
+    std::vector<HttpSession*> open;
+    for (const auto& entry : sessions_) open.push_back(entry.first);
+    for (HttpSession* session : open) session->stop();
     lastCall_.expires_after(kLastCall);
     lastCall_.async_wait([this](boost::system::error_code error) {
         if (error) return;

@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "server/options.h"
 #include "server/room_table.h"
@@ -51,7 +50,7 @@ public:
     // The connection breaks a rule of the server's own (too fast, out of place): it is ended.
     void fault(ConnectionId id, std::string_view reason);
     void gone(ConnectionId id);
-    void sessionOpened(HttpSession* session) { sessions_.insert(session); }
+    void sessionOpened(HttpSession* session, const std::string& peer);
     void sessionClosed(HttpSession* session);
 
 private:
@@ -72,7 +71,10 @@ private:
     RoomTable table_;
     ConnectionId nextId_ = 1;
     std::unordered_map<ConnectionId, std::shared_ptr<PlayerConnection>> players_;
-    std::unordered_set<HttpSession*> sessions_;
+    // The HTTP sessions with their peers' addresses, and how many each address has: a peer
+    // (but a trusted proxy) holds no more of them than it may hold players' connections.
+    std::unordered_map<HttpSession*, std::string> sessions_;
+    std::unordered_map<std::string, std::size_t> sessionsFrom_;
     bool shuttingDown_ = false;
 };
 

@@ -22,6 +22,10 @@ constexpr auto kPingEvery = std::chrono::seconds(1);
 constexpr auto kStep = milliseconds(100);
 // Pings not answered after so many later ones are forgotten.
 constexpr std::size_t kPingsKept = 8;
+// The server takes 100 messages a second from a player, with bursts of 200, and closes the
+// connection of one who sends more. The link keeps well inside that, so that the driver, which
+// plays as fast as it can, is never cut off; a match in real time sends about 32 a second.
+constexpr double kMessagesPerSecond = 95, kBurst = 100;
 
 int msUntil(Clock::time_point end) {
     return int(std::max<long long>(0, std::chrono::duration_cast<milliseconds>(end - Clock::now()).count()));
@@ -40,6 +44,8 @@ struct RoomLink::State {
     std::map<std::uint32_t, Clock::time_point> pingsOut;
     bool measured = false;
     double roundTrip = 0, variance = 0;
+    double allowance = kBurst;  // messages that may go at once
+    Clock::time_point allowedAt = Clock::now();
 };
 
 RoomLink::RoomLink(std::unique_ptr<platform::MessageSocket> socket, std::string server)
@@ -49,19 +55,30 @@ RoomLink::~RoomLink() {
     if (!state_->dead) socket_->close();
 }
 
-namespace {
-
-// Sends a request as its text frame.
-void tell(platform::MessageSocket& socket, const rooms::Request& request) {
-    socket.send(Kind::Text, rooms::writeRequest(request));
+// Sends a message once the server's rate allows it.
+void RoomLink::paced(platform::MessageSocket::Message::Kind kind, std::string_view bytes) {
+    State& s = *state_;
+    auto refill = [&s] {
+        const auto now = Clock::now();
+        s.allowance = std::min(
+            kBurst, s.allowance + std::chrono::duration<double>(now - s.allowedAt).count() * kMessagesPerSecond);
+        s.allowedAt = now;
+    };
+    refill();
+    if (s.allowance < 1) {
+        std::this_thread::sleep_for(std::chrono::duration<double>((1 - s.allowance) / kMessagesPerSecond));
+        refill();
+    }
+    s.allowance -= 1;
+    socket_->send(kind, bytes);
 }
 
-}  // namespace
+void RoomLink::tell(const rooms::Request& request) { paced(Kind::Text, rooms::writeRequest(request)); }
 
 RoomLink::Entry RoomLink::open(std::unique_ptr<platform::MessageSocket> socket, std::string server,
                                const KeepWaiting& keepWaiting) {
     std::unique_ptr<RoomLink> link(new RoomLink(std::move(socket), std::move(server)));
-    tell(*link->socket_, rooms::Open{});
+    link->tell(rooms::Open{});
     return enter(std::move(link), keepWaiting);
 }
 
@@ -70,7 +87,7 @@ RoomLink::Entry RoomLink::join(std::unique_ptr<platform::MessageSocket> socket, 
     std::unique_ptr<RoomLink> link(new RoomLink(std::move(socket), std::move(server)));
     link->code_ = code;
     link->state_->guest = true;
-    tell(*link->socket_, rooms::Join{std::move(code)});
+    link->tell(rooms::Join{std::move(code)});
     return enter(std::move(link), keepWaiting);
 }
 
@@ -89,7 +106,7 @@ void RoomLink::pump(int ms) {
         s.pingDue = Clock::now() + kPingEvery;
         s.pingsOut[s.nextPing] = Clock::now();
         if (s.pingsOut.size() > kPingsKept) s.pingsOut.erase(s.pingsOut.begin());
-        tell(*socket_, rooms::Ping{s.nextPing++});
+        tell(rooms::Ping{s.nextPing++});
     }
     const platform::MessageSocket::Message message =
         socket_->receive(s.entered ? std::min(ms, msUntil(s.pingDue)) : ms);
@@ -132,7 +149,7 @@ void RoomLink::pump(int ms) {
         s.paired = false;
         socket_->close();
     } else if (const auto* ping = std::get_if<rooms::Ping>(&*notice)) {
-        tell(*socket_, rooms::Pong{ping->number});
+        tell(rooms::Pong{ping->number});
     } else if (const auto* pong = std::get_if<rooms::Pong>(&*notice)) {
         measure(pong->number);
     }
@@ -172,7 +189,7 @@ bool RoomLink::connected(int ms) {
 
 void RoomLink::send(std::span<const std::uint8_t> bytes) {
     if (!state_->paired) return;
-    socket_->send(Kind::Binary, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    paced(Kind::Binary, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 platform::Link::Arrival RoomLink::receive(int ms) {
@@ -203,7 +220,7 @@ void RoomLink::letGo() {
         s.paired = false;
         return;
     }
-    if (s.paired && !s.dead) tell(*socket_, rooms::LetGo{});
+    if (s.paired && !s.dead) tell(rooms::LetGo{});
     s.paired = false;
     s.datagrams.clear();
 }

@@ -6,8 +6,9 @@
 //
 // It measures the round trip to the other player through the server (a ping of its own every
 // second, answered by the other player's link) and keeps the connection from falling silent
-// while a host waits. It reads a steady clock for that alone, never to decide what the game
-// does: it lies outside the deterministic line (HACKING.md).
+// while a host waits; it keeps what it sends within the rate the server takes (pausing the
+// sender a moment, which only a game faster than real time meets). It reads a steady clock for that alone, never to
+// decide what the game does: it lies outside the deterministic line (HACKING.md).
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "platform/link.h"
 #include "platform/message_socket.h"
+#include "rooms/protocol.h"
 
 namespace session {
 
@@ -60,6 +62,9 @@ private:
     // Takes in what the socket holds, waiting up to `ms`; pings when one is due.
     void pump(int ms);
     void measure(std::uint32_t pong);
+    // What the link sends, kept within the rate the server takes.
+    void paced(platform::MessageSocket::Message::Kind kind, std::string_view bytes);
+    void tell(const rooms::Request& request);
 
     std::unique_ptr<platform::MessageSocket> socket_;
     std::string server_;

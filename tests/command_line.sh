@@ -5,7 +5,14 @@
 # options that are right go on to open the game's display, which is missing here.
 set -uo pipefail
 game=${1:?usage: command_line.sh path/to/blixo-blaxo version}
-version=${2:?usage: command_line.sh path/to/blixo-blaxo version}
+version=${2:?usage: command_line.sh path/to/blixo-blaxo version [default-room-server]}
+# Without a room server named, by --server or by the build, --online says how to name one,
+# before any window opens; with the build's own, it goes on to open the display.
+if [ -z "${3:-}" ]; then
+  no_server='--online|1|err|blixo-blaxo: no room server named: give one with --server=ws://HOST:PORT (or wss://)|no'
+else
+  no_server='--online|1|err|blixo-blaxo: cannot open a display .*|no'
+fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failed=0
@@ -65,6 +72,7 @@ done <<EOF_CASES
 --online=7K3QXU|2|err|blixo-blaxo: bad room code '7K3QXU' for --online (six letters and digits, as the host's game shows it)|try
 --online --server=http://example.org|2|err|blixo-blaxo: bad room server 'http://example.org' for --server: a room server's address begins with ws:// or wss://|try
 --online --server=ws://example.org:0|2|err|blixo-blaxo: bad room server 'ws://example.org:0' for --server: a port is a number from 1 to 65535|try
+$no_server
 --server=ws://example.org|2|err|blixo-blaxo: --server names the room server of --online: add --online|try
 --online --host|2|err|blixo-blaxo: --host and --online cannot go together|try
 --online=7K3QXM --computer|2|err|blixo-blaxo: a network game has two people: leave out --computer|try

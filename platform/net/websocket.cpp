@@ -12,6 +12,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <deque>
+#include <memory>
 #include <optional>
 
 namespace platform::net {
@@ -95,10 +96,12 @@ public:
         const auto deadline = Clock::now() + kLastWords;
         runUntil([this] { return outbox_.empty() || !open_; }, deadline);
         closing_ = true;
-        if (open_) {
-            bool closed = false;
-            ws_.async_close(websocket::close_code::normal, [&closed](beast::error_code) { closed = true; });
-            runUntil([&closed] { return closed; }, deadline);
+        // (A close frame may not go while a message is still being written.)
+        if (open_ && outbox_.empty()) {
+            // (Shared: the answer may come only as the socket goes, after this returns.)
+            auto closed = std::make_shared<bool>(false);
+            ws_.async_close(websocket::close_code::normal, [closed](beast::error_code) { *closed = true; });
+            runUntil([closed] { return *closed; }, deadline);
         }
         end("the connection was closed here");
         beast::error_code ignored;
@@ -145,13 +148,16 @@ private:
         });
     }
 
+    // (While the socket is open a read is always outstanding: a wait never finds no work.)
     void lost(beast::error_code ec) {
         if (ec == websocket::error::closed) {
             const std::string reason(ws_.reason().reason.c_str());
             end("the room server " + name_ + " closed the connection" + (reason.empty() ? "" : ": " + reason));
         } else if (ec == websocket::error::message_too_big) {
             end("the room server " + name_ + " sent a message too large to take in");
-        } else if (ec != asio::error::operation_aborted) {
+        } else if (ec == asio::error::operation_aborted) {
+            end("the connection was closed here");
+        } else {
             end("the connection to the room server " + name_ + " was lost: " + lower(ec.message()));
         }
     }
@@ -160,7 +166,7 @@ private:
         if (!open_) return;
         open_ = false;
         why_ = why;
-        outbox_.clear();
+        // (What waits to be written stays until the socket goes: a write may still hold it.)
     }
 
     std::string name_;
@@ -184,19 +190,23 @@ using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 template <class S>
 void connectTcp(S& socket, const WebSocketPlace& place, Clock::time_point deadline) {
     tcp::resolver resolver(socket.io());
-    std::optional<beast::error_code> resolved;
-    tcp::resolver::results_type results;
+    // (Shared: a name looked up too long answers only as the socket goes, after this returns.)
+    struct Lookup {
+        std::optional<beast::error_code> done;
+        tcp::resolver::results_type results;
+    };
+    auto lookup = std::make_shared<Lookup>();
     resolver.async_resolve(place.host, std::to_string(place.port),
-                           [&](beast::error_code ec, tcp::resolver::results_type r) {
-                               resolved = ec;
-                               results = std::move(r);
+                           [lookup](beast::error_code ec, tcp::resolver::results_type r) {
+                               lookup->done = ec;
+                               lookup->results = std::move(r);
                            });
-    if (!socket.runUntil([&] { return resolved.has_value(); }, deadline)) {
+    if (!socket.runUntil([&] { return lookup->done.has_value(); }, deadline)) {
         resolver.cancel();
-        socket.runUntil([&] { return resolved.has_value(); }, Clock::now() + kLastWords);
         unreachable(place, "its name was not found in time");
     }
-    if (*resolved) unreachable(place, "no host of that name is known");
+    if (*lookup->done) unreachable(place, "no host of that name is known");
+    const tcp::resolver::results_type results = lookup->results;
     auto& tcpStream = beast::get_lowest_layer(socket.ws());
     std::optional<beast::error_code> connected;
     tcpStream.expires_at(deadline);
@@ -204,8 +214,7 @@ void connectTcp(S& socket, const WebSocketPlace& place, Clock::time_point deadli
     socket.runUntil([&] { return connected.has_value(); }, Clock::time_point::max());
     if (*connected == beast::error::timeout) unreachable(place, "no answer in time");
     if (*connected) unreachable(place, lower(connected->message()));
-    // A lockstep's messages are small and each is due at once: never held back for the last
-    // one's acknowledgement (Nagle's rule), which would add up to a delayed ACK's 40 ms.
+    // The game's messages are small and each is awaited: none waits to be sent with the next.
     beast::error_code ignored;
     tcpStream.socket().set_option(tcp::no_delay(true), ignored);
 }
@@ -246,10 +255,11 @@ void upgrade(S& socket, const WebSocketPlace& place, Clock::time_point deadline)
 void handshakeTls(Socket<TlsStream>& socket, const WebSocketPlace& place, Clock::time_point deadline) {
     auto& tls = socket.ws().next_layer();
     SSL* handle = tls.native_handle();
-    SSL_set_tlsext_host_name(handle, place.host.c_str());
-    X509_VERIFY_PARAM* param = SSL_get0_param(handle);
-    // An address is checked as an address, a name as a name.
-    if (X509_VERIFY_PARAM_set1_ip_asc(param, place.host.c_str()) != 1) SSL_set1_host(handle, place.host.c_str());
+    // An address is checked as an address; a name is sent (SNI) and checked as a name.
+    if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(handle), place.host.c_str()) != 1) {
+        SSL_set_tlsext_host_name(handle, place.host.c_str());
+        SSL_set1_host(handle, place.host.c_str());
+    }
     beast::get_lowest_layer(socket.ws()).expires_at(deadline);
     std::optional<beast::error_code> done;
     tls.async_handshake(ssl::stream_base::client, [&done](beast::error_code ec) { done = ec; });

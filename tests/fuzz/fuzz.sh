@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Fuzzes the scenario driver's script reader, the replay of recordings and the network game's
-# decoder, sharing FUZZ_SECONDS (default 60) between them, after replaying every input that
-# once failed. The driver's seeds are the game's own scenarios; the replay's are recordings of
-# them, whole and cut short; the decoder's one message of every kind. An input that fails is
-# kept in regressions/ (the others' in replay_regressions/ and wire_regressions/) and shown
-# here, so that every later run replays it.
+# Fuzzes the scenario driver's script reader, the replay of recordings, the network game's
+# decoder and what players send the room server, sharing FUZZ_SECONDS (default 60) between
+# them, after replaying every input that once failed. The driver's seeds are the game's own
+# scenarios; the replay's are recordings of them, whole and cut short; the decoder's one message
+# of every kind; the room server's a few sessions of players (rooms_seeds/). An input that fails
+# is kept in regressions/ (the others' in replay_regressions/, wire_regressions/ and
+# rooms_regressions/) and shown here, so that every later run replays it.
 set -euo pipefail
-usage="usage: fuzz.sh path/to/driver_fuzz path/to/replay_fuzz path/to/wire_fuzz path/to/wire_seeds path/to/blixo-scenario"
+usage="usage: fuzz.sh path/to/driver_fuzz path/to/replay_fuzz path/to/wire_fuzz path/to/wire_seeds path/to/blixo-scenario path/to/rooms_fuzz"
 driver_fuzz=${1:?$usage}
 replay_fuzz=${2:?$usage}
 wire_fuzz=${3:?$usage}
 wire_seeds=${4:?$usage}
 scenario=${5:?$usage}
+rooms_fuzz=${6:?$usage}
 here=$(cd "$(dirname "$0")" && pwd)
 seconds=${FUZZ_SECONDS:-60}
 work=$(mktemp -d)
@@ -60,9 +62,11 @@ done
 mkdir "$work/messages"
 "$wire_seeds" "$work/messages"
 
-replay_seconds=$((seconds / 3))
-wire_seconds=$((seconds / 3))
-fuzz driver "$driver_fuzz" $((seconds - replay_seconds - wire_seconds)) "$here/regressions" "$here/driver.dict" 8192 \
-  "$here/../scenarios"
+replay_seconds=$((seconds / 4))
+wire_seconds=$((seconds / 4))
+rooms_seconds=$((seconds / 4))
+fuzz driver "$driver_fuzz" $((seconds - replay_seconds - wire_seconds - rooms_seconds)) "$here/regressions" \
+  "$here/driver.dict" 8192 "$here/../scenarios"
 fuzz replay "$replay_fuzz" "$replay_seconds" "$here/replay_regressions" "$here/replay.dict" 16384 "$work/recordings"
 fuzz wire "$wire_fuzz" "$wire_seconds" "$here/wire_regressions" "$here/wire.dict" 1024 "$work/messages"
+fuzz rooms "$rooms_fuzz" "$rooms_seconds" "$here/rooms_regressions" "$here/rooms.dict" 4096 "$here/rooms_seeds"

@@ -4,52 +4,12 @@
 # player's mallet on both screens, and both screens show the same game.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
+source "$here/two_windows.sh"
 game=${1:?usage: network.sh path/to/blixo-blaxo}
 export HOME=$WORK SDL_AUDIODRIVER=dummy  # (each game keeps its recording of the match there)
 port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("", 0)); print(s.getsockname()[1])')
 start_display 1600x620
 
-# The window of a game, moved to the display's column X.
-place_window() {  # pid x
-  local end=$((SECONDS + 20)) id=
-  until id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n1) && [ -n "$id" ]; do
-    kill -0 "$1" 2>/dev/null || fail "the game ended before its window showed"
-    [ $SECONDS -lt $end ] || fail "no window within 20 s"
-    sleep 0.1
-  done
-  xdotool windowmove --sync "$id" "$2" 0
-  echo "$id"
-}
-host_at() { echo "$1" "$2"; }
-guest_at() { echo $(($1 + 800)) "$2"; }
-# Pixels that differ between the two windows in shot $1.
-differing() {
-  convert "$1" -crop 800x600+0+0 +repage "$WORK/host.png"
-  convert "$1" -crop 800x600+800+0 +repage "$WORK/guest.png"
-  compare -metric AE "$WORK/host.png" "$WORK/guest.png" null: 2>&1 | cut -d' ' -f1
-}
-expect_same_windows() {  # shot what
-  shot "$1"
-  local n
-  n=$(differing "$1")
-  [ "$n" -le "${3:-40}" ] || { cp "$1" /tmp/network-test-shot.png; fail "$2: the two windows differ in $n pixels"; }
-}
-# The same, allowing the two windows to be a tick or a moment apart: up to `tries` shots,
-# `pause` seconds apart.
-expect_windows_agree() {  # shot what tries pause
-  local try
-  for try in $(seq "$3"); do
-    shot "$1"
-    [ "$(differing "$1")" -le 40 ] && return 0
-    [ "$try" -lt "$3" ] || expect_same_windows "$1" "$2"
-    sleep "$4"
-  done
-}
-keys_to() {  # window xdotool-words...
-  xdotool windowfocus --sync "$1"
-  shift
-  xdotool "$@"
-}
 # After the other player went, the game at column $1 of the display (pid $3) runs on and its window
 # says so within 3 s (white words on the notice's band).
 expect_told_left() {  # x who pid
@@ -64,14 +24,6 @@ expect_told_left() {  # x who pid
   done
   fail "the $2's window does not say that the other player left"
 }
-# Holds a key in a window a moment, and takes a shot while it is held.
-hold_key() {  # window key shot
-  keys_to "$1" keydown "$2"
-  sleep 0.4
-  shot "$3"
-  keys_to "$1" keyup "$2"
-}
-
 step "the host waits"
 start_game "$game" --window --host="$port"
 host=$GAME_PID
@@ -101,20 +53,10 @@ for at in host_at guest_at; do
 done
 
 step "the host starts a match at level 3"
-keys_to "$host_window" mousemove 60 215 click 1
-sleep 0.3
-keys_to "$host_window" mousemove 719 567 click 1
-wait_for_match "$WORK/match.png" 20 host_at
-wait_for_match "$WORK/match.png" 20 guest_at
+start_level3_match "$host_window"
 
 step "the guest steers the right mallet with W"
-hold_key "$guest_window" w "$WORK/guest-moved.png"
-for at in host_at guest_at; do
-  # shellcheck disable=SC2046
-  [ "$(pixel "$WORK/guest-moved.png" $($at 650 320))" != 000000 ] || fail "the right mallet did not move at $at"
-  # shellcheck disable=SC2046
-  [ "$(pixel "$WORK/guest-moved.png" $($at 128 316))" = 000000 ] || fail "the left mallet moved at $at"
-done
+expect_guest_steers "$guest_window"
 
 step "the host steers the left mallet with the arrows"
 hold_key "$host_window" Up "$WORK/host-moved.png"

@@ -30,7 +30,7 @@ class Checks:
 class Side:
     """One run of the driver (a side of a network game), its output kept in files."""
 
-    def __init__(self, driver, folder, name, options, script, check):
+    def __init__(self, driver, folder, name, options, script, check, env=None):
         self.name = name
         self.check = check
         path = folder / f"{name}.scn"
@@ -38,7 +38,7 @@ class Side:
         self.out = open(folder / f"{name}.out", "w+")
         self.err = open(folder / f"{name}.err", "w+")
         self.started = time.monotonic()
-        self.process = subprocess.Popen([driver, *options, str(path)], stdout=self.out, stderr=self.err)
+        self.process = subprocess.Popen([driver, *options, str(path)], stdout=self.out, stderr=self.err, env=env)
 
     def first_lines(self, count, within):
         """The first `count` lines of its output, waiting up to `within` seconds for them (fewer

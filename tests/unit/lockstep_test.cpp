@@ -212,14 +212,20 @@ TEST(Lockstep, WhatTheOtherMachineDoesEndsTheMatchWithItsMessage) {
         bool gone;
         Lockstep::End end;
         std::string message;
+        std::string farewell = "";  // what the link was told
     } cases[] = {
         {{bytes(wire::Bye{})}, false, Lockstep::End::OtherLeft, "the other player left"},
-        {{bytes(wire::Refuse{"the games on the two machines differ from tick 30"})}, false, Lockstep::End::Differs,
+        {{bytes(wire::Refuse{"the games on the two machines differ from tick 30"})},
+         false,
+         Lockstep::End::Differs,
          "the match stopped: the games on the two machines differ from tick 30"},
         {{}, true, Lockstep::End::Lost, "the connection to the other player was lost"},
+        // A room server that goes says why, and the player reads that.
+        {{}, true, Lockstep::End::Lost, "the server is shutting down", "the server is shutting down"},
     };
     for (const Case& c : cases) {
         Connection connection;
+        connection.host.told = c.farewell;
         auto theirs = ticks(0, 10);
         theirs.insert(theirs.end(), c.last.begin(), c.last.end());
         const auto start = std::chrono::steady_clock::now();

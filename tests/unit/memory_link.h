@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/link.h"
@@ -47,6 +48,8 @@ public:
             c_.gone_[side_] = true;
             c_.arrived_.notify_all();
         }
+        std::string farewell() const override { return told; }
+        std::string told;  // why the other end went, as a room server would say
 
     private:
         Connection& c_;

@@ -286,3 +286,17 @@ TEST_F(RoomLinkPaired, PingsAreAnsweredAndMeasureTheRoundTrip) {
     EXPECT_GT(host->roundTripMs(), before + 10);
     EXPECT_LT(host->roundTripMs(), before + 100);
 }
+
+TEST_F(RoomLinkPaired, KeepsWithinTheRateTheServerTakes) {
+    // The server takes 100 messages a second, with bursts of 200: 150 at once go out over half
+    // a second or more, the first hundred at once.
+    const auto start = Clock::now();
+    for (int i = 0; i < 150; ++i) host->send(bytes({std::uint8_t(i)}));
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GE(took, 0.45);
+    EXPECT_LT(took, 5.0);
+    for (int i = 0; i < 150; ++i) {
+        const Arrival arrival = guest->receive(1000);
+        ASSERT_EQ(arrival.bytes, bytes({std::uint8_t(i)}));
+    }
+}

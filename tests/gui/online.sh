@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# One match played online, here by two games on one display through a room server on this
+# machine: the host opens a room and shows its code, large, while he waits; the guest joins by
+# that code. Keys sent to each window steer that player's mallet on both screens, both screens
+# show the same game, the window's title shows the round trip, and once the guest leaves, a new
+# guest joins the host's room on his start menu.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+source "$here/two_windows.sh"
+game=${1:?usage: online.sh path/to/blixo-blaxo path/to/blixo-rooms}
+rooms=${2:?usage: online.sh path/to/blixo-blaxo path/to/blixo-rooms}
+export HOME=$WORK SDL_AUDIODRIVER=dummy  # (each game keeps its recording of the match there)
+server= host= guest=
+# The server and both games are stopped too, however the test ends.
+trap 'status=$?; set +e; for p in $guest $host $server; do end_process "$p" 10; done; (exit $status); end_test' EXIT
+
+step "the room server starts"
+"$rooms" --port=0 --listen=127.0.0.1 >"$WORK/rooms.out" 2>&1 &
+server=$!
+end=$((SECONDS + 20))
+until url=$(sed -n 's|^blixo-rooms: listening on http://\(.*\)$|ws://\1|p' "$WORK/rooms.out") && [ -n "$url" ]; do
+  kill -0 "$server" 2>/dev/null || fail "the room server ended: $(cat "$WORK/rooms.out")"
+  [ $SECONDS -lt $end ] || fail "the room server did not listen within 20 s"
+  sleep 0.05
+done
+start_display 1600x620
+
+# The most rows one after another that hold white ink, in the window at column X of the shot.
+tallest_white_rows() {  # shot x
+  convert "$1" -crop "800x600+$2+0" +repage -fx 'r>0.9&&g>0.9&&b>0.9?1:0' -scale '1x600!' txt:- |
+    python3 -c '
+import re, sys
+run = tallest = 0
+for line in sys.stdin:
+    m = re.search(r"\((\d+(?:\.\d+)?)", line) if not line.startswith("#") else None
+    if m:
+        run = run + 1 if float(m.group(1)) > 0 else 0
+        tallest = max(tallest, run)
+print(tallest)'
+}
+# The code the host's game gave, from its line on standard error.
+room_code() {
+  sed -n 's/^blixo-blaxo: room \([0-9A-Z]*\): tell the other player.*/\1/p' "$GAME_ERR" | head -n1
+}
+
+step "the host opens a room and shows its code"
+start_game "$game" --window --online --server="$url"
+host=$GAME_PID
+host_window=$(place_window "$host" 0)
+end=$((SECONDS + 20))
+until code=$(room_code) && [ -n "$code" ]; do
+  expect_game_runs "the host opening a room"
+  [ $SECONDS -lt $end ] || fail "the host gave no room code within 20 s"
+  sleep 0.1
+done
+grep -q "room $code opened" "$WORK/rooms.out" || fail "the server did not open room $code: $(cat "$WORK/rooms.out")"
+# The code is drawn large: its line of the notice stands some 55 rows tall, where a line of
+# the usual size takes 26 and the start menu's tallest white 30.
+end=$((SECONDS + 10))
+until shot "$WORK/waiting.png" && tall=$(tallest_white_rows "$WORK/waiting.png" 0) && [ "$tall" -ge 45 ]; do
+  [ $SECONDS -lt $end ] || fail "no large code on the waiting host's window (its tallest line has $tall rows)"
+  sleep 0.3
+done
+
+step "the guest joins by the code, typed in lower case"
+start_game "$game" --window --online="${code,,}" --server="$url"
+guest=$GAME_PID
+guest_window=$(place_window "$guest" 800)
+wait_for_menu "$WORK/menu.png" 30 host_at
+wait_for_menu "$WORK/menu.png" 30 guest_at
+keys_to "$guest_window" type --delay 120 Bob
+expect_windows_agree "$WORK/names.png" "the names" 4 1
+
+step "the host starts a match at level 3"
+start_level3_match "$host_window"
+
+step "the guest steers the right mallet with W"
+expect_guest_steers "$guest_window"
+expect_windows_agree "$WORK/same.png" "the match after the guest steered" 4 0.3
+
+step "the titles show the round trip"
+for window in "$host_window" "$guest_window"; do
+  title=$(xdotool getwindowname "$window")
+  [[ $title =~ ^Blixo-Blaxo!\ -\ ([0-9]+)\ ms$ ]] || fail "the title does not show the round trip: '$title'"
+  echo "online: the title says '$title'"
+done
+
+step "the guest leaves, and the host waits in his room again"
+keys_to "$guest_window" key Escape
+GAME_PID=$guest
+expect_game_ends 10 "Escape on the guest's window"
+guest=
+GAME_PID=$host
+end=$((SECONDS + 10))
+until grep -q "the other player left" "$GAME_ERR"; do
+  expect_game_runs "the host after the guest left"
+  [ $SECONDS -lt $end ] || fail "the host did not say that the other player left"
+  sleep 0.1
+done
+wait_for_menu "$WORK/left.png" 10 host_at
+[ "$(xdotool getwindowname "$host_window")" = "Blixo-Blaxo!" ] || fail "the host's title still shows a round trip"
+
+step "a new guest joins the host's room on his start menu"
+start_game "$game" --window --online="$code" --server="$url"
+guest=$GAME_PID
+guest_window=$(place_window "$guest" 800)
+wait_for_menu "$WORK/again.png" 30 guest_at
+keys_to "$guest_window" type --delay 120 Cy
+expect_windows_agree "$WORK/again-names.png" "the names after the new guest joined" 5 1
+GAME_PID=$host
+
+echo "online window checks passed"
