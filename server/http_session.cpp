@@ -53,6 +53,7 @@ HttpSession::HttpSession(Server& server, tcp::socket socket, const std::string& 
 HttpSession::~HttpSession() { server_.sessionClosed(this); }
 
 void HttpSession::stop() {
+    if (handedOver_) return;  // the socket is a player's now
     boost::system::error_code ignored;
     stream_.socket().close(ignored);
 }

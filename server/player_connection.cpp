@@ -28,6 +28,8 @@ void PlayerConnection::start(UpgradeRequest request) {
     // Larger messages are refused from their header, before any of them is buffered.
     ws_.read_message_max(server_.options().maxMessage);
     ws_.auto_fragment(false);
+    ws_.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& response) { response.set(http::field::server, "blixo-rooms"); }));
     // Pings and pongs of the WebSocket itself count as messages too (Beast answers a ping on its
     // own); what they lead to is done after the read that met them, outside the stream.
     ws_.control_callback([this](websocket::frame_type kind, std::string_view) {

@@ -212,8 +212,11 @@ def the_site_serves_its_files_and_nothing_else(server):
         return r.status, r.getheader("Content-Type"), body
 
     assert get("/") == (200, "text/html; charset=utf-8", b"<p>the page</p>")
+    assert get("/?room=K7QM2X") == get("/index.html") == get("/")  # a room's link opens the page
     assert get("/game.js") == (200, "text/javascript; charset=utf-8", b"let game;")
-    assert get("/assets/puck.png")[:2] == (200, "image/png")
+    for path, kind in (("/assets/puck.png", "image/png"), ("/fonts/Kristi.ttf", "font/ttf"),
+                       ("/fonts/Dancing.otf", "font/otf"), ("/game.wasm", "application/wasm")):
+        assert get(path)[:2] == (200, kind), path
     status, kind, body = get("/game.js", "HEAD")
     assert (status, kind, body) == (200, "text/javascript; charset=utf-8", b"")
     for path in ("/../outside/secret.txt", "/assets/../../outside/secret.txt", "/%2e%2e/outside/secret.txt",
@@ -251,6 +254,13 @@ def an_address_holds_no_more_half_open_sockets_than_connections(server):
             assert time.monotonic() < deadline, "the address never got its place back"
             time.sleep(0.05)
     host.close()
+
+
+def x_real_ip_is_believed_only_from_a_trusted_proxy(server):
+    players = [server.connect(header=[f"X-Real-IP: 10.1.0.{i}"]) for i in range(32)]
+    refused(server, "open", "refused busy", header=["X-Real-IP: 10.1.0.99"])  # all from 127.0.0.1
+    for ws in players:
+        ws.close()
 
 
 # ---- Limits (the second server's small settings) --------------------------------------------
@@ -390,9 +400,11 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         site = os.path.join(work, "site")
         os.makedirs(os.path.join(site, "assets"))
+        os.makedirs(os.path.join(site, "fonts"))
         os.makedirs(os.path.join(work, "outside"))
         for path, text in (("site/index.html", "<p>the page</p>"), ("site/game.js", "let game;"),
-                           ("site/assets/puck.png", "png"), ("site/notes.md", "notes"),
+                           ("site/assets/puck.png", "png"), ("site/fonts/Kristi.ttf", "ttf"),
+                           ("site/fonts/Dancing.otf", "otf"), ("site/game.wasm", "wasm"), ("site/notes.md", "notes"),
                            ("site/.hidden.txt", "hidden"), ("outside/secret.txt", "secret")):
             with open(os.path.join(work, path), "w") as f:
                 f.write(text)
@@ -418,6 +430,7 @@ def main():
                 (pages_of_other_sites_are_refused, plain),
                 (the_site_serves_its_files_and_nothing_else, plain),
                 (an_address_holds_no_more_half_open_sockets_than_connections, plain),
+                (x_real_ip_is_believed_only_from_a_trusted_proxy, plain),
                 (codes_begin_with_the_shard_letter, small),
                 (a_socket_that_sends_nothing_is_closed_in_the_greeting_time, small),
                 (a_sender_too_fast_is_closed, small),
