@@ -21,11 +21,8 @@ The match agrees to its last digest (both copies print the same lines, neither s
 differs) and reaches the results; afterwards the server is alive (a fresh room opens, is joined
 and passes a message) and its memory is within 20 MB of what it was before the flood.
 
-The drivers play unpaced, as fast as the lockstep lets them, where a player sends 30 messages a
-second: so the server is started with a rate and burst that let such a match through (the fast
-flooders go far past them), and the two players reach it through tests/net/tcp_relay.py, a
-fraction of a millisecond slower than the loopback, so that the match lasts some seconds of
-the flood rather than a fraction of one.
+The server keeps its default limits. The drivers play as fast as the room link lets them, just
+inside the server's rate, so the match lasts some 30 s of the flood.
 """
 import base64
 import itertools
@@ -47,7 +44,7 @@ from whole_match import Checks, Side, check_match, guest_script, host_script  # 
 
 check = Checks()
 LISTENING = re.compile(r"blixo-rooms: listening on http://([0-9.]+):([0-9]+)$")
-RATE, BURST = 5000, 10000    # what an unpaced match needs; a player sends 30 a second
+BURST = 200                  # messages a player may send at once, the server's default
 PER_ADDRESS = 32             # the server's default connections per address
 GREETING = 5                 # seconds to open or join a room, the server's default
 CLOSED_WITHIN = GREETING + 10  # generous, on a loaded machine
@@ -300,9 +297,9 @@ class Flood:
         message = frame(BINARY, os.urandom(1000))
         end = time.monotonic() + within
         parted = False
-        # 500 messages a second, within the rate, until the server gives up on the guest.
+        # 90 messages a second, within the rate, until the server gives up on the guest.
         while not parted and time.monotonic() < end:
-            if not host.send(message * 50):
+            if not host.send(message * 9):
                 break
             while (got := host.next_frame(0.1)) is not None:
                 if got == (TEXT, b"parted"):
@@ -317,8 +314,7 @@ class Flood:
 
 def start_server(rooms, folder):
     log = open(folder / "rooms.out", "w+")
-    server = subprocess.Popen([rooms, "--port=0", "--listen=127.0.0.1", f"--rate={RATE}", f"--burst={BURST}"],
-                              stdout=log, stderr=subprocess.STDOUT)
+    server = subprocess.Popen([rooms, "--port=0", "--listen=127.0.0.1"], stdout=log, stderr=subprocess.STDOUT)
     end = time.monotonic() + 20
     while time.monotonic() < end and server.poll() is None:
         log.seek(0)
@@ -357,26 +353,11 @@ def flooding(work, *args):
     return thread
 
 
-def start_relay(port):
-    """The TCP relay towards the server, and the port it listens on."""
-    relay = subprocess.Popen([sys.executable, str(pathlib.Path(__file__).resolve().parent.parent / "net" / "tcp_relay.py"),
-                              "--listen", "0", "--to", f"127.0.0.1:{port}", "--delay", "0.2"],
-                             stdout=subprocess.PIPE, text=True)
-    line = relay.stdout.readline()
-    if not line.startswith("tcp relay: listening on "):
-        relay.kill()
-        sys.exit(f"the TCP relay did not start: {line!r}")
-    return relay, int(line.split()[-1])
-
-
 def main(rooms, driver, folder):
     server, log, port = start_server(rooms, folder)
-    relay, relay_port = start_relay(port)
     try:
-        flood_a_match(server, log, port, f"ws://127.0.0.1:{relay_port}", driver, folder)
+        flood_a_match(server, log, port, f"ws://127.0.0.1:{port}", driver, folder)
     finally:
-        relay.kill()
-        relay.wait()
         if server.poll() is None:
             server.kill()
             server.wait()
