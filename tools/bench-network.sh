@@ -4,21 +4,24 @@
 # For each round trip it prints each side's figures: the input delay (passes later than a local
 # game), the share of ticks that waited for the other machine, bytes a second each way, and the
 # CPU each side used.
-#   tools/bench-network.sh [--online] [--clean] [BUILD] [RTT_MS|loopback ...]
+#   tools/bench-network.sh [--online] [--clean] [--stall=MS] [BUILD] [RTT_MS|loopback ...]
 # Straight over ENet, the guest reaches the host through tests/net/relay.py, which holds each
 # datagram half the round trip, ±10 ms, and loses 1% each way. With --online the two meet in a
 # room server started here, each through its own connection of tests/net/tcp_relay.py, held a
 # quarter of the round trip each way, ±5 ms, so that the players' round trip is the same; its
 # loss (0.5% a connection each way, 1% from player to player) stalls the stream, as TCP keeps
-# order and sends a lost segment again. --clean plays a steady network: no jitter, no loss.
+# order and sends a lost segment again (after the relay's own estimate of fast recovery, or
+# after --stall ms: 200 is Linux's least retransmission timeout). --clean plays a steady
+# network: no jitter, no loss.
 # A round trip of `loopback` connects the sides (or the players and the server) straight.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-online= clean=
+online= clean= stall=()
 while [ $# -gt 0 ]; do
     case $1 in
         --online) online=1; shift ;;
         --clean) clean=1; shift ;;
+        --stall=*) stall=(--stall "${1#--stall=}"); shift ;;
         *) break ;;
     esac
 done
@@ -66,7 +69,7 @@ for rtt in "${rtts[@]}"; do
         via=$server
         if [ "$rtt" != loopback ]; then
             python3 -u "$root/tests/net/tcp_relay.py" --listen 0 --to "127.0.0.1:$server" --delay "$(echo "$rtt / 4" | bc -l)" \
-                --jitter $((jitter / 2)) --loss "$(echo "$loss / 2" | bc -l)" --seed "$rtt" >"$work/relay" 2>&1 &
+                --jitter $((jitter / 2)) --loss "$(echo "$loss / 2" | bc -l)" "${stall[@]}" --seed "$rtt" >"$work/relay" 2>&1 &
             relay=$!
             via=$(wait_for "$work/relay" '.*listening on \([0-9]*\).*')
         fi
