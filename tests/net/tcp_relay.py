@@ -12,8 +12,9 @@ probability P, taken for a segment lost on the way: it and everything behind it 
 more, as a TCP stream waits for the segment to be sent again. By default that is 33 ms, until
 the game's next message shows the receiver the gap, and one and a half of the connection's
 round trips (3 × delay) for the sender to hear of it and send it again, as fast recovery does;
-a segment with nothing behind it would wait for the retransmission timer, 200 ms at least. Prints "tcp relay: listening on PORT" when ready (PORT 0 picks a free one) and,
-on SIGTERM or SIGINT, what it carried each way.
+a segment with nothing behind it would wait for the retransmission timer, 200 ms at least.
+Prints "tcp relay: listening on PORT" when ready (PORT 0 picks a free one) and, on SIGTERM or
+SIGINT, what it carried each way.
 """
 import argparse
 import asyncio

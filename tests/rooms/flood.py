@@ -314,7 +314,11 @@ class Flood:
 
 def start_server(rooms, folder):
     log = open(folder / "rooms.out", "w+")
-    server = subprocess.Popen([rooms, "--port=0", "--listen=127.0.0.1"], stdout=log, stderr=subprocess.STDOUT)
+    # Under AddressSanitizer freed memory is held back (256 MB of it) to catch a use after its
+    # free; with a small hold the server's memory shows what it keeps.
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=1")
+    server = subprocess.Popen([rooms, "--port=0", "--listen=127.0.0.1"], stdout=log, stderr=subprocess.STDOUT,
+                              env=env)
     end = time.monotonic() + 20
     while time.monotonic() < end and server.poll() is None:
         log.seek(0)
@@ -387,7 +391,7 @@ def flood_a_match(server, log, port, url, driver, folder):
     def side(name, online, script):
         return Side(driver, folder, name, [online, f"--server={url}"], script, check)
 
-    host = side("host", "--online", host_script())
+    host, guest = side("host", "--online", host_script()), None
     opened = host.first_lines(2, 20)
     if check(len(opened) == 2 and opened[0].startswith("room "), f"the host opens a room: {opened}"):
         code = opened[0].split()[1]
@@ -405,11 +409,11 @@ def flood_a_match(server, log, port, url, driver, folder):
         thread.join()
     print(f"flood: {time.monotonic() - started:.1f} s, {sum(sent for sent, _, _ in flood.kinds.values())} connections")
 
-    for each in (host, guest) if "guest" in locals() else (host,):
+    for each in [host] + [guest] * bool(guest):
         check(each.status == 0 and each.errors == "",
               f"the {each.name} plays through: status {each.status}, {each.errors!r}")
         check("differs" not in each.errors, f"the {each.name}'s copy agrees to the last digest")
-    if "guest" in locals():
+    if guest:
         check_match(check, host.lines[2:], guest.lines[1:])
     for kind, (sent, closed, codes) in sorted(flood.kinds.items()):
         check(sent == closed, f"{kind}: the server closes it ({closed} of {sent} closed as they should be; "
