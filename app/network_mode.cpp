@@ -21,7 +21,8 @@ std::variant<Meeting, std::string> meetOnline(const Place& place, std::uint32_t 
     auto entry = place.room.empty()
                      ? session::RoomLink::open(std::move(socket), address.url(), view.keepWaiting)
                      : session::RoomLink::join(std::move(socket), address.url(), place.room, view.keepWaiting);
-    if (auto* why = std::get_if<std::string>(&entry)) return *why;
+    if (auto* why = std::get_if<std::string>(&entry))
+        return why->empty() ? "the room server " + address.url() + " did not answer in time" : *why;
     std::unique_ptr<session::RoomLink> link = std::move(std::get<std::unique_ptr<session::RoomLink>>(entry));
     if (view.entered) view.entered(link->code(), link->token());
     const std::string code = link->code();
