@@ -27,7 +27,8 @@ while [ $# -gt 0 ]; do
 done
 build=${1:-$root/build}; shift || true
 rtts=("$@"); [ ${#rtts[@]} -gt 0 ] || rtts=(0 50 100 200)
-work=$(mktemp -d); trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+work=$(mktemp -d) rooms=
+trap 'kill $(jobs -p) $rooms 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # Both players hold a direction key a while, then another, and close goal pauses with Space.
 python3 - "$work" <<'PY'
@@ -55,6 +56,7 @@ wait_for() {
 
 if [ -n "$online" ]; then
     "$build/blixo-rooms" --port=0 --listen=127.0.0.1 >"$work/server" 2>&1 &
+    rooms=$!
     server=$(wait_for "$work/server" '^blixo-rooms: listening on http://127.0.0.1:\([0-9]*\)$')
 fi
 if [ -n "$clean" ]; then jitter=0 loss=0 network=steady; else jitter=10 loss=0.01 network="+-20 ms, 2% lost"; fi
