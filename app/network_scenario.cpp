@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 #include "app/network_mode.h"
 #include "app/scenario_program.h"
@@ -35,13 +36,17 @@ session::KeepWaiting until(Clock::time_point end) {
 }
 
 // What the network cost, on standard error, for tools/bench-network.sh.
-void tellFigures(const session::Lockstep::Figures& f, const platform::Link& link, Clock::duration took, std::ostream& err) {
+// The round trip is read before the game is left, while the link still knows it.
+void tellFigures(const session::Lockstep::Figures& f, const platform::Link& link, std::pair<int, int> roundTrip,
+                 Clock::duration took, std::ostream& err) {
     const double seconds = std::chrono::duration<double>(took).count();
     const double ticks = double(std::max(f.ticks, 1LL));
     err << "net: " << f.ticks << " ticks in " << seconds << " s; input delay mean " << double(f.delaySum) / ticks
-        << " ticks, most " << f.mostInputDelay << "; waited in " << 100.0 * double(f.waitedTicks) / ticks << " % of ticks, "
-        << std::chrono::duration<double, std::milli>(f.waited).count() << " ms in all; sent " << double(link.bytesSent()) / seconds
-        << " B/s, received " << double(link.bytesReceived()) / seconds << " B/s; dropped " << f.dropped << "\n";
+        << " ticks, most " << f.mostInputDelay << "; waited in " << 100.0 * double(f.waitedTicks) / ticks
+        << " % of ticks, " << std::chrono::duration<double, std::milli>(f.waited).count() << " ms in all; sent "
+        << double(link.bytesSent()) / seconds << " B/s, received " << double(link.bytesReceived()) / seconds
+        << " B/s; dropped " << f.dropped << "; round trip at the end " << roundTrip.first << " ms, varying "
+        << roundTrip.second << " ms\n";
 }
 
 }  // namespace
@@ -63,8 +68,9 @@ int playNetworkScript(platform::Link& link, int seat, const session::wire::Welco
     runner.askThrough(lockstep);
     const auto start = Clock::now();
     int status = runner.run();
+    const std::pair roundTrip{link.roundTripMs(), link.roundTripVarianceMs()};
     lockstep.leave();
-    if (std::getenv("BLIXO_NET_FIGURES")) tellFigures(lockstep.figures(), link, Clock::now() - start, err);
+    if (std::getenv("BLIXO_NET_FIGURES")) tellFigures(lockstep.figures(), link, roundTrip, Clock::now() - start, err);
     switch (lockstep.end()) {
     case session::Lockstep::End::OtherLeft: out << "left\n"; break;
     case session::Lockstep::End::Lost: out << "lost\n"; break;
