@@ -26,7 +26,9 @@ std::variant<Meeting, std::string> meetOnline(const Place& place, std::uint32_t 
     if (view.entered) view.entered(link->code(), link->token());
     const std::string code = link->code();
     if (place.room.empty()) {
-        Meeting meeting{std::move(link), session::kHostSeat, {}, code};
+        Meeting meeting;
+        meeting.room = code;
+        meeting.link = std::move(link);
         if (!welcomeNext(meeting, timeOfDay, view)) return meeting.link->farewell();
         return meeting;
     }

@@ -19,8 +19,15 @@ void raiseFileLimit() {
 }
 
 std::string urlOf(const server::tcp::endpoint& at) {
-    const std::string host = at.address().is_v6() ? "[" + at.address().to_string() + "]" : at.address().to_string();
-    return "http://" + host + ":" + std::to_string(at.port());
+    // (Appended piece by piece: GCC 12 warns falsely of an overlap in "[" + a temporary.)
+    std::string url = "http://";
+    const bool v6 = at.address().is_v6();
+    if (v6) url += '[';
+    url += at.address().to_string();
+    if (v6) url += ']';
+    url += ':';
+    url += std::to_string(at.port());
+    return url;
 }
 
 }  // namespace
