@@ -24,6 +24,8 @@ import signal
 import socket
 import sys
 
+from relay import chance, not_negative
+
 PIECE = 65536
 
 
@@ -128,20 +130,6 @@ def host_and_port(text):
     if not sep or not port.isdigit():
         raise argparse.ArgumentTypeError(f"'{text}' is not HOST:PORT")
     return host, int(port)
-
-
-def chance(text):
-    p = float(text)
-    if not 0 <= p <= 1:
-        raise argparse.ArgumentTypeError(f"{text} is not a probability between 0 and 1")
-    return p
-
-
-def not_negative(text):
-    x = float(text)
-    if x < 0:
-        raise argparse.ArgumentTypeError(f"{text} is negative")
-    return x
 
 
 def main():

@@ -30,6 +30,9 @@ import threading
 import time
 import http.client
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "net"))
+from whole_match import Side as DriverSide  # noqa: E402
+
 LOCAL = "127.0.0.1"
 # Debian puts nginx in /usr/sbin, which an ordinary user's PATH may lack.
 NGINX = shutil.which("nginx") or "/usr/sbin/nginx"
@@ -222,45 +225,19 @@ http {{
 
 # ---- The drivers --------------------------------------------------------------------------------
 
-class Side:
-    """One run of the driver (a side of an online game), its output kept in files."""
-    started = []  # every side, so that none is left running whatever happens
+class Side(DriverSide):
+    """One run of the driver (a side of an online game) that trusts the test's authority."""
+    every = []  # every side, so that none is left running whatever happens
 
     def __init__(self, folder, name, words, script, trust):
-        Side.started.append(self)
-        self.name = name
-        path = folder / f"{name}.scn"
-        path.write_text(script)
-        self.out_path = folder / f"{name}.out"
-        self.out = open(self.out_path, "w")
-        self.err = open(folder / f"{name}.err", "w+")
-        self.started = time.monotonic()
-        self.process = subprocess.Popen([args.driver, *words, str(path)], stdout=self.out, stderr=self.err,
-                                        env={**os.environ, "SSL_CERT_FILE": str(trust)})
+        Side.every.append(self)
+        super().__init__(args.driver, folder, name, words, script, check,
+                         env={**os.environ, "SSL_CERT_FILE": str(trust)})
 
     def first_line(self, within):
         """The first line the side printed, once it has (or nothing)."""
-        def printed():
-            return self.out_path.read_text().endswith("\n") or self.process.poll() is not None
-        wait_until(printed, within)
-        text = self.out_path.read_text()
-        return text.split("\n", 1)[0] if "\n" in text else None
-
-    def finish(self, within):
-        """Waits up to `within` seconds for the side to end; keeps its status and output."""
-        try:
-            self.status = self.process.wait(timeout=max(0.0, self.started + within - time.monotonic()))
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.status = self.process.wait()
-            check(False, f"{self.name} ends within {within} s")
-        self.ended = time.monotonic()
-        self.out.close()
-        self.err.seek(0)
-        self.errors = self.err.read()
-        self.err.close()
-        self.lines = self.out_path.read_text().splitlines()
-        return self
+        lines = self.first_lines(1, within)
+        return lines[0] if lines else None
 
 
 # The host's player starts the match; the guest types his name and leaves a second after both
@@ -394,7 +371,7 @@ with tempfile.TemporaryDirectory() as work:
             servers[shard] = RoomServer(shard)
         rooms_through_nginx(folder, servers, trust)
     finally:
-        for side in Side.started:
+        for side in Side.every:
             if side.process.poll() is None:
                 side.process.kill()
                 side.process.wait()
