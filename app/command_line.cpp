@@ -142,7 +142,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
             const auto code = rooms::readCode(a.substr(9));
             if (!code) {
                 fail("bad room code '" + a.substr(9) +
-                     "' for --online (six letters and digits, as the host's game shows it)");
+                     "' for --online (the letters and digits the host's game shows, such as 4K7P2M)");
                 return cl;
             }
             cl.options.online = true;

@@ -128,7 +128,7 @@ int runOnline(const std::vector<std::string>& args, std::istream& in, std::ostre
     if (!code || args.size() > at + 1 || (at < args.size() && args[at].starts_with("--"))) {
         err << (code ? "usage: blixo-scenario --online --server=URL [FILE] | --online=CODE --server=URL [FILE]\n"
                      : "blixo-scenario: bad room code '" + printable(args[0].substr(9)) +
-                           "' (six letters and digits, as the host's game shows it)\n");
+                           "' (the letters and digits the host's game shows, such as 4K7P2M)\n");
         return 2;
     }
     std::ifstream file;

@@ -82,7 +82,9 @@ std::variant<Met, std::string> meet(Page& page, const Page::RoomAsk& ask) {
     std::string code;
     if (!ask.open) {
         const std::optional<std::string> read = rooms::readCode(ask.code);
-        if (!read) return "\"" + ask.code + "\" is not a room's code: it has six letters and digits, such as 4K7P2M";
+        if (!read)
+            return "\"" + ask.code +
+                   "\" is not a room's code: it is the letters and digits the host's game shows, such as 4K7P2M";
         code = *read;
     }
     // Joining names the room in the address, so that a proxy sends it to the server that holds it.
