@@ -51,6 +51,8 @@ foreach(family ${font_families})
     endif()
   endforeach()
 endforeach()
+# The help's text, whose tables are laid out in columns of spaces.
+add_font_face("DejaVu Sans Mono" "" normal normal "")
 add_font_face("Symbola" "" normal normal "U+2190-2BFF, U+1F000-1FAFF")
 add_font_face("WenQuanYi Micro Hei" "" normal normal "U+2E80-9FFF, U+AC00-D7AF, U+F900-FAFF, U+FF00-FFEF")
 

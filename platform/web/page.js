@@ -97,7 +97,14 @@ const Blixo = {
     window.addEventListener('keydown', keys(true));
     window.addEventListener('keyup', keys(false));
     // Typed text, from any keyboard or input method, arrives through a hidden text field that
-    // keeps the focus while the game runs.
+    // keeps the focus while the game runs. A plain key's character is taken before it enters the
+    // field: each one entered and cleared again would leave a step in the browser's undo history,
+    // holding its text, so that an evening of player 1's letter keys would pile them up.
+    typing.addEventListener('beforeinput', (e) => {
+      if (e.inputType !== 'insertText' || e.isComposing || !e.data) return;
+      e.preventDefault();
+      this.push('T' + e.data.replace(/[\x00-\x1f\x7f]/g, ''));
+    });
     typing.addEventListener('input', (e) => {
       if (e.isComposing) return;
       if (typing.value) this.push('T' + typing.value.replace(/[\x00-\x1f\x7f]/g, ''));
@@ -342,11 +349,22 @@ const Blixo = {
     help.focus();
   },
 
+  // Escape, Enter or Space close the help; the arrows, Page Up/Down, Home and End scroll it.
   helpKey(e, down) {
     if (['Escape', 'Enter', ' '].includes(e.key)) {
       e.preventDefault();
       if (down) this.closeHelp();
+      return;
     }
+    const text = document.querySelector('#help pre');
+    const line = parseFloat(getComputedStyle(text).lineHeight) || 20;
+    const page = Math.max(text.clientHeight - line, line);
+    const by = {ArrowDown: [0, line], ArrowUp: [0, -line], PageDown: [0, page], PageUp: [0, -page],
+                Home: [0, -text.scrollHeight], End: [0, text.scrollHeight],
+                ArrowRight: [4 * line, 0], ArrowLeft: [-4 * line, 0]}[e.key];
+    if (!by) return;
+    e.preventDefault();
+    if (down) text.scrollBy({left: by[0], top: by[1], behavior: 'instant'});
   },
 
   closeHelp() {
