@@ -3,17 +3,20 @@
 and its rooms; the page opens in headless Chromium, driven over the DevTools protocol with keys
 and clicks, reading the canvas's pixels. It checks the menu, NEXT leading through the intro to
 the match, a held D moving the left mallet, a goal opening the goal pause and Space closing
-it, and Escape ending the game with the page's offer to start again. Online, against the
+it, and Escape ending the game with the page's offer to start again; the help in a monospaced
+face, scrolled by its keys and within a phone's width; three matches in a row (on clocks made
+to run fast) leaving the page's DOM, listeners and heap where the first left them. Online, against the
 driver (blixo-scenario) on x86-64 while the page runs WebAssembly, every second's digests
 compared: a page opens a room and the driver joins it by the code the page shows, both steer,
 the page's player scores and the driver closes the goal pause; a page joins by its ?room=
 link a room the driver opened; an unknown code gets its line. It fails on any error in the
 page's console or any file fetched from another host.
 
-usage: page_test.py SITE_FOLDER [--build=DIR] [--figures] [--shots=FOLDER]
+usage: page_test.py SITE_FOLDER [--build=DIR] [--figures] [--shots=FOLDER] [--evening]
   --build    the native build with blixo-rooms and blixo-scenario (build/ unless given)
   --figures  also prints the download's size and the time to the first screen
   --shots    keeps a screenshot of the page at each screen (menu, match, goal pause)
+  --evening  only plays ten matches in a row and prints the page's DOM and memory after each
 """
 import base64
 import json
@@ -230,7 +233,8 @@ class Browser:
         self.call("Input.dispatchMouseEvent", type="mouseReleased", **at)
 
     KEYS = {"d": ("d", "KeyD", 68), "a": ("a", "KeyA", 65), " ": (" ", "Space", 32), "Escape": ("Escape", "Escape", 27),
-            "ArrowDown": ("ArrowDown", "ArrowDown", 40)}
+            "ArrowDown": ("ArrowDown", "ArrowDown", 40), "ArrowRight": ("ArrowRight", "ArrowRight", 39),
+            "End": ("End", "End", 35), "Home": ("Home", "Home", 36), "PageDown": ("PageDown", "PageDown", 34)}
 
     def key(self, name, down):
         key, code, number = self.KEYS[name]
@@ -247,7 +251,11 @@ def main():
     browser = None
     try:
         browser = Browser()
+        if "--evening" in sys.argv:
+            evening(browser, site)
+            return
         run(browser, site)
+        flat_over_matches(browser, site)
         online(browser, site)
         check_fetched(browser, site)
     finally:
@@ -276,6 +284,63 @@ def strike_until_goal(browser, seconds):
 # Darker pixels in player 2's name box (its text; the box is light yellow).
 INK_IN_NAME_BOX_2 = ("(() => { const d = Blixo.ctx.getImageData(552, 406, 190, 30).data; let n = 0;"
                      " for (let i = 0; i < d.length; i += 4) if (d[i] < 153) ++n; return n; })()")
+
+
+HELP_TEXT = "document.querySelector('#help pre')"
+
+
+def press(browser, name, times=1):
+    for _ in range(times):
+        browser.key(name, True)
+        browser.key(name, False)
+
+
+def help_reads(browser):
+    """The help shown: its face monospaced, its keys scrolling it, and on a phone's width its box
+    within the screen and its long lines reached sideways."""
+    step("the help's text is monospaced")
+    face = browser.evaluate(f"(async () => {{ const s = getComputedStyle({HELP_TEXT}); await document.fonts.load(s.font);"
+                            " const c = document.createElement('canvas').getContext('2d');"
+                            " c.font = s.fontSize + ' \"DejaVu Sans Mono\"';"
+                            " const loaded = [...document.fonts].some(f => f.family.replace(/\"/g, '') ==="
+                            " 'DejaVu Sans Mono' && f.status === 'loaded');"
+                            " return [s.fontFamily, loaded, c.measureText('iiii').width, c.measureText('MMMM').width]; })()")
+    if not face[0].replace('"', "").startswith("DejaVu Sans Mono") or not face[1] or face[2] != face[3]:
+        fail(f"the help's text is in {face[0]!r} (loaded: {face[1]}; iiii and MMMM {face[2]} and {face[3]} px wide)")
+
+    step("the arrows, Page Down, Home and End scroll the help")
+    where = f"[{HELP_TEXT}.scrollTop, {HELP_TEXT}.scrollHeight - {HELP_TEXT}.clientHeight]"
+    top, most = browser.evaluate(where)
+    if top != 0 or most < 100:
+        fail(f"the help opens scrolled to {top} of {most} px: not a text to scroll")
+    for key, wanted in (("ArrowDown", lambda t: 0 < t < most), ("End", lambda t: abs(t - most) <= 1),
+                        ("Home", lambda t: t == 0), ("PageDown", lambda t: t > 100)):
+        press(browser, key)
+        browser.pump(0.1)
+        at = browser.evaluate(where)[0]
+        if not wanted(at):
+            fail(f"{key} scrolled the help to {at} of {most} px")
+    press(browser, "Home")
+
+    step("the help on a phone's width: within the screen, its long lines reached sideways")
+    browser.call("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=1, mobile=True)
+    browser.pump(0.3)
+    box = browser.evaluate(f"(() => {{ const t = {HELP_TEXT}, r = t.getBoundingClientRect();"
+                           " return [r.left, r.top, r.right, r.bottom, innerWidth, innerHeight, t.scrollWidth,"
+                           " t.clientWidth, getComputedStyle(t).overflowX]; })()")
+    browser.shot("help-phone")
+    left, top, right, bottom, width, height, scroll_width, client_width, overflow = box
+    if left < 0 or top < 0 or right > width or bottom > height:
+        fail(f"the help's box {left:.0f},{top:.0f} to {right:.0f},{bottom:.0f} runs off the {width} x {height} screen")
+    if scroll_width > client_width:
+        press(browser, "ArrowRight", 40)
+        browser.pump(0.1)
+        sideways = browser.evaluate(f"{HELP_TEXT}.scrollLeft")
+        if overflow not in ("auto", "scroll") or abs(sideways - (scroll_width - client_width)) > 1:
+            fail(f"the help's lines are {scroll_width} px in a {client_width} px box, and the Right arrow"
+                 f" took them {sideways} px sideways (overflow {overflow})")
+    browser.call("Emulation.setDeviceMetricsOverride", width=1024, height=768, deviceScaleFactor=1, mobile=False)
+    browser.pump(0.3)
 
 
 def run(browser, site):
@@ -328,6 +393,8 @@ def run(browser, site):
         browser.pump(0.1)
     if browser.evaluate("document.getElementById('help').hidden"):
         fail("no help after a click on HELP")
+    help_reads(browser)
+    step("Escape closes the help")
     browser.key("Escape", True)
     browser.key("Escape", False)
     browser.pump(0.3)
@@ -599,6 +666,82 @@ def online(browser, site):
     if said != f"there is no room ZZZZZZ on {server}/rooms":
         fail(f"the page says {said!r} for an unknown room")
     browser.wait_for_pixel(274, 100, "ffff00", 10, "the page's own game after the unknown room")
+
+
+# The page's clocks made to run FAST times faster (performance.now, which paces the game, and
+# setTimeout, by which it waits), so that a match's 96 s of intro and play pass in a few. Each
+# timer is set from a message of its own, outside the timer that set it: a browser holds timers
+# nested in timers to 4 ms at least, which would hold the game back to some 8 times.
+FAST = 24
+FAST_CLOCKS = ("(() => { const now = performance.now.bind(performance), begun = now();"
+               " const later = setTimeout, cancel = clearTimeout, timers = new Map(), line = new MessageChannel();"
+               f" performance.now = () => begun + (now() - begun) * {FAST};"
+               " let last = 0;"
+               " line.port1.onmessage = (e) => { const t = timers.get(e.data);"
+               "   if (t) t.timer = later(() => { timers.delete(e.data); t.run(); }, t.ms); };"
+               " window.setTimeout = (f, ms, ...a) => { const id = ++last;"
+               f"   timers.set(id, {{run: () => f(...a), ms: (ms || 0) / {FAST}}}); line.port2.postMessage(id); return id; }};"
+               " window.clearTimeout = (id) => { const t = timers.get(id); if (t) { cancel(t.timer); timers.delete(id); } };"
+               " })()")
+
+
+def counters(browser):
+    """The page's documents, DOM nodes, listeners, used JS heap and the game's memory (bytes),
+    after a collection."""
+    browser.call("HeapProfiler.collectGarbage")
+    dom = browser.call("Memory.getDOMCounters")
+    heap = browser.call("Runtime.getHeapUsage")
+    return {"documents": dom["documents"], "nodes": dom["nodes"], "listeners": dom["jsEventListeners"],
+            "heap": heap["usedSize"], "game memory": browser.evaluate("HEAPU8.length")}
+
+
+def play_matches(browser, site, matches):
+    """Plays `matches` matches in a row (level 1, NEXT, then PLAY on each results screen) on the
+    fast clocks, player 1 stepping back and forth with his letter keys but never striking; the
+    page's counters once each match's results are shown."""
+    script = browser.call("Page.addScriptToEvaluateOnNewDocument", source=FAST_CLOCKS)["identifier"]
+    try:
+        open_page(browser, site + "/index.html")
+        browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+        browser.click(60, 110)
+        browser.click(719, 567)
+        seen = []
+        for match in range(matches):
+            # The match (its left goal line), then the results screen once it has gone.
+            browser.wait_for_pixel(52, 231, "e02020", 30, f"match {match + 1}")
+            for _ in range(10):
+                press(browser, "a")
+                press(browser, "d")
+            end = time.time() + 60
+            while browser.pixel(52, 231) == "e02020" and time.time() < end:
+                browser.pump(0.2)
+            if browser.pixel(52, 231) == "e02020":
+                fail(f"match {match + 1} did not end within 60 s")
+            browser.pump(0.5)
+            seen.append(counters(browser))
+            browser.click(693, 552)  # PLAY
+    finally:
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+    return seen
+
+
+def flat_over_matches(browser, site):
+    step("three matches in a row leave the page's DOM, listeners and heap where the first left them")
+    began = time.time()
+    first, *_, last = play_matches(browser, site, 3)
+    print(f"   three matches took {time.time() - began:.1f} s; after the first {first}, after the third {last}",
+          flush=True)
+    if last["nodes"] > first["nodes"] + 3 or last["listeners"] > first["listeners"] or last["documents"] > first["documents"]:
+        fail(f"the page's DOM grew from {first} after the first match to {last} after the third")
+    if last["heap"] > first["heap"] * 1.25 or last["game memory"] > first["game memory"]:
+        fail(f"the page's memory grew from {first} after the first match to {last} after the third")
+
+
+def evening(browser, site):
+    """Ten matches in a row, and the page's counters after each (--evening)."""
+    step("ten matches in a row")
+    for match, seen in enumerate(play_matches(browser, site, 10), 1):
+        print(f"   after match {match:2d}: " + ", ".join(f"{k} {v}" for k, v in seen.items()), flush=True)
 
 
 def check_fetched(browser, site):
