@@ -308,6 +308,7 @@ def help_reads(browser):
     if not face[0].replace('"', "").startswith("DejaVu Sans Mono") or not face[1] or face[2] != face[3]:
         fail(f"the help's text is in {face[0]!r} (loaded: {face[1]}; iiii and MMMM {face[2]} and {face[3]} px wide)")
 
+    browser.shot("help")
     step("the arrows, Page Down, Home and End scroll the help")
     where = f"[{HELP_TEXT}.scrollTop, {HELP_TEXT}.scrollHeight - {HELP_TEXT}.clientHeight]"
     top, most = browser.evaluate(where)
