@@ -451,6 +451,7 @@ def run(browser, site):
     browser.call("Page.navigate", url=site + "/index.html?computer=bogus")
     browser.pump(0.5)
     browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+    browser.shot("unknown-strength")
     line = browser.evaluate("(() => { const u = document.getElementById('seat-unknown'),"
                             " r = u.getBoundingClientRect(), bar = document.getElementById('bar').getBoundingClientRect();"
                             " return {hidden: u.hidden, text: u.textContent, lines: Math.round(r.height / 16),"
