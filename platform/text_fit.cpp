@@ -44,6 +44,12 @@ std::vector<std::size_t> cutPlaces(const std::string& text) {
     return places;
 }
 
+// The text's start up to place, without the blanks before the cut, and the ellipsis.
+std::string cutAt(const std::string& text, std::size_t place) {
+    const std::size_t kept = text.find_last_not_of(' ', place - 1);
+    return text.substr(0, kept == std::string::npos ? place : kept + 1) + kEllipsis;
+}
+
 }  // namespace
 
 float leastPoints(float points) { return std::min(points, std::max(7.0f, points * 0.5f)); }
@@ -66,10 +72,11 @@ FittedText fitText(const std::string& text, float points, int width, const Measu
     const std::vector<std::size_t> places = cutPlaces(text);
     if (places.size() < 2) return fit;  // one character: nothing to cut
     std::size_t fits = 0, tooWide = places.size() - 1;
-    FittedText best{text.substr(0, places[0]) + kEllipsis, p, measure(text.substr(0, places[0]) + kEllipsis, p)};
+    FittedText best{cutAt(text, places[0]), p, {}};
+    best.size = measure(best.text, p);
     while (tooWide - fits > 1) {
         const std::size_t mid = (fits + tooWide) / 2;
-        std::string cut = text.substr(0, places[mid]) + kEllipsis;
+        std::string cut = cutAt(text, places[mid]);
         const TextSize size = measure(cut, p);
         if (size.w <= width) {
             fits = mid;

@@ -129,6 +129,13 @@ TEST(TextFit, NoTextMeasuredOrShownIsCutThroughACharacter) {
     }
 }
 
+TEST(TextFit, TheEllipsisFollowsTheLastLetterKeptNotTheBlankAfterIt) {
+    FakeFont font;
+    // At the least size "Ann B…" is 60 px, too wide: the cut falls after "Ann ", whose blank is left out.
+    const FittedText fit = platform::fitText("Ann Bee Cee", 20, 55, font.measure());
+    EXPECT_EQ(fit.text, "Ann" + kEllipsis);
+}
+
 TEST(TextFit, ASingleCharacterWiderThanItsBoxIsKeptWholeAtTheLeastSize) {
     for (const std::string text : {"日", "😀", "W"}) {
         SCOPED_TRACE(text);
