@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_fit.h"
+
 namespace platform {
 class Form;
 }
@@ -34,10 +36,13 @@ bool fillsDisplay(const Form& f);
 // A screen's place on the canvas.
 Rect areaOf(const Form& f);
 
-// Where a control was drawn last, and a text of what it showed there.
+// Where a control was drawn last, and a text of what it showed there; for a label, also its
+// caption as fitted to its box, with what it was fitted from (fitted again when that changes).
 struct Drawn {
     Rect place;
     std::string look;
+    FittedText fit;
+    std::string fittedFrom;
 };
 
 // The visible screens back to front, from the front-most one that fills the display (what lies

@@ -8,8 +8,8 @@
 namespace platform {
 
 int alignOffset(const Control& c, int textWidth) {
-    int w = px(c.Width);
-    return c.align == Align::Center ? (w - textWidth) / 2 : c.align == Align::Right ? w - textWidth : 0;
+    const int room = std::max(0, px(c.Width) - textWidth);
+    return c.align == Align::Center ? room / 2 : c.align == Align::Right ? room : 0;
 }
 
 Rect cutToColumns(Rect r, const Rect& box) {
@@ -32,11 +32,13 @@ Rect placeOf(Control& c, int ox, int oy, const Measures& measures, std::string& 
     Rect box{x, y, px(c.Width), px(c.Height)};
     switch (c.kind) {
     case Kind::Label: {
-        const TextSize size = measures.labelText(c);
+        const FittedText& fit = measures.label(c);
+        const TextSize size = fit.size;
         // append, not +: GCC 12 at -O3 gives a false -Wrestrict warning on std::string's operator+.
-        look.append(c.Caption.get()).append("\x1f").append(std::to_string(c.ForeColor.get()));
+        look.append(fit.text).append("\x1f").append(std::to_string(fit.points)).append("\x1f");
+        look.append(std::to_string(c.ForeColor.get()));
         if (!c.transparent) look.append("#").append(std::to_string(c.backColor));
-        // The text is cut at the box's left and right edges (a long name stays in its place).
+        // A text still wider than its box (a single character) is cut at the box's right edge.
         Rect text = cutToColumns({x + alignOffset(c, size.w), y, size.w, size.h}, box);
         return unite(text, c.transparent ? text : box);
     }

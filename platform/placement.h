@@ -6,15 +6,12 @@
 
 #include "platform/controls.h"
 #include "platform/damage.h"
+#include "platform/text_fit.h"
 
 namespace platform {
 
-// A text's size in pixels as the backend's font draws it.
-struct TextSize {
-    int w = 0, h = 0;
-};
-
-// Where a label's text of the given width starts within the label's box.
+// Where a label's text of the given width starts within the label's box: a text wider than the
+// box starts at its left, so that only its end is cut.
 int alignOffset(const Control& c, int textWidth);
 // r narrowed to the columns of the box (its left and right edges).
 Rect cutToColumns(Rect r, const Rect& box);
@@ -34,9 +31,10 @@ struct Frame {
     DamageTracker::Damage damage;
 };
 
-// How a backend measures a label's caption, and where it keeps what it drew of a control.
+// A label's caption as it fits its box in the backend's font, and where the backend keeps what
+// it drew of a control.
 struct Measures {
-    std::function<TextSize(Control&)> labelText;
+    std::function<const FittedText&(Control&)> label;
     std::function<Drawn&(Control&)> drawn;
 };
 

@@ -5,8 +5,23 @@
 namespace platform {
 
 Frame ScenePainter::nextFrame(DamageTracker& damage) {
-    return platform::nextFrame(damage, {[this](Control& c) { return labelTextSize(c); },
+    return platform::nextFrame(damage, {[this](Control& c) -> const FittedText& { return labelFit(c); },
                                         [this](Control& c) -> Drawn& { return drawnOf(c); }});
+}
+
+const FittedText& ScenePainter::labelFit(Control& c) {
+    Drawn& drawn = drawnOf(c);
+    const Font& font = c.font;
+    std::string from = c.Caption.get();
+    from.append("\x1f").append(font.face).append("\x1f").append(std::to_string(font.points));
+    from.append(font.bold ? "b" : "").append(font.italic ? "i" : "").append("\x1f").append(std::to_string(px(c.Width)));
+    from.append("\x1f").append(std::to_string(fonts_));
+    if (drawn.fittedFrom != from) {
+        drawn.fit = fitText(c.Caption, font.points, px(c.Width),
+                            [this, &c](const std::string& text, float points) { return measureText(c, text, points); });
+        drawn.fittedFrom = std::move(from);
+    }
+    return drawn.fit;
 }
 
 void ScenePainter::paintScene(const Frame& frame) {

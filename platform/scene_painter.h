@@ -30,14 +30,21 @@ protected:
     virtual void paintLabel(Control& c, int x, int y) = 0;
     virtual void paintTextBox(Control& c, int x, int y) = 0;
     virtual void paintShape(Control& c, int x, int y) = 0;
-    // The size of a label's caption as the backend's font draws it.
-    virtual TextSize labelTextSize(Control& c) = 0;
+    // The size of a text in the control's font at the given points, as the backend draws it.
+    virtual TextSize measureText(Control& c, const std::string& text, float points) = 0;
+    // The label's caption fitted to its box (fitText), fitted again when the caption, the font,
+    // the box or the backend's fonts changed.
+    const FittedText& labelFit(Control& c);
+    // The backend's fonts changed (a face arrived): every label is measured and fitted again.
+    void fontsChanged() { ++fonts_; }
     // Where the backend keeps what it drew of a control.
     virtual Drawn& drawnOf(Control& c) = 0;
 
 private:
     void paintForm(Form& f, const Rect& part);
     void paintControl(Control& c, int ox, int oy);
+
+    int fonts_ = 0;  // changes of the backend's fonts so far
 };
 
 }  // namespace platform

@@ -197,12 +197,24 @@ SDL_Surface* Fonts::render(const std::string& face, float points, bool bold, boo
 }
 
 int Fonts::width(const std::string& face, float points, bool bold, bool italic, const std::string& utf8) {
-    int total = 0;
-    for (Run& r : runs(face, points, bold, italic, utf8)) {
-        int w = 0;
-        TTF_SizeUTF8(r.font, r.text.c_str(), &w, nullptr);
-        total += w;
+    return size(face, points, bold, italic, utf8).w;
+}
+
+TextSize Fonts::size(const std::string& face, float points, bool bold, bool italic, const std::string& utf8) {
+    if (utf8.empty()) return {};
+    std::vector<Run> parts = runs(face, points, bold, italic, utf8);
+    TextSize total;
+    int ascent = 0, descent = 0;
+    for (Run& r : parts) {
+        int w = 0, h = 0;
+        TTF_SizeUTF8(r.font, r.text.c_str(), &w, &h);
+        total.w += w;
+        total.h = h;
+        ascent = std::max(ascent, TTF_FontAscent(r.font));
+        descent = std::max(descent, -TTF_FontDescent(r.font));
     }
+    // As render() draws it: one run at its own height, several on the baseline of the tallest.
+    if (parts.size() > 1) total.h = std::max(ascent + descent, 1);
     return total;
 }
 

@@ -10,10 +10,14 @@
 
 #include <SDL_pixels.h>
 
+#include "platform/text_fit.h"
+
 typedef struct _TTF_Font TTF_Font;
 struct SDL_Surface;
 
 namespace platform::sdl {
+
+using platform::TextSize;
 
 class Fonts {
 public:
@@ -34,6 +38,8 @@ public:
     SDL_Surface* render(const std::string& face, float points, bool bold, bool italic, const std::string& utf8,
                         SDL_Color color);
     int width(const std::string& face, float points, bool bold, bool italic, const std::string& utf8);
+    // The size render() gives the text.
+    TextSize size(const std::string& face, float points, bool bold, bool italic, const std::string& utf8);
 
 private:
     struct Choice {

@@ -108,9 +108,8 @@ void Painter::paint(const Frame& frame) {
 
 Drawn& Painter::drawnOf(Control& c) { return paintedOf(c).drawn; }
 
-TextSize Painter::labelTextSize(Control& c) {
-    const PaintedControl& painted = labelText(c);
-    return {painted.w, painted.h};
+TextSize Painter::measureText(Control& c, const std::string& text, float points) {
+    return fonts_.size(c.font.face, points, c.font.bold, c.font.italic, text);
 }
 
 void Painter::clipTo(const Rect& r) {
@@ -143,30 +142,26 @@ void Painter::paintLine(const LineEnds& ends, Color c) {
     drawLine(renderer_, ends.x1, ends.y1, ends.x2, ends.y2);
 }
 
-PaintedControl& Painter::textOf(Control& c, const std::string& text) {
+PaintedControl& Painter::textOf(Control& c, const std::string& text, float points) {
     PaintedControl& painted = paintedOf(c);
-    std::string key = text + '\x1f' + std::to_string(c.ForeColor.get());
-    if (painted.key != key) painted.replace(renderer_, renderText(c, text), key);
+    std::string key = text + '\x1f' + std::to_string(points) + '\x1f' + std::to_string(c.ForeColor.get());
+    if (painted.key != key)
+        painted.replace(renderer_,
+                        fonts_.render(c.font.face, points, c.font.bold, c.font.italic, text, sdlColor(c.ForeColor)),
+                        key);
     return painted;
-}
-
-PaintedControl& Painter::labelText(Control& c) {
-    // One line, as wide as the stand-in face makes it: a stand-in may be wider than the face
-    // the label was laid out for, and breaking "AGE :" in two helps nobody.
-    return textOf(c, c.Caption);
-}
-
-SDL_Surface* Painter::renderText(Control& c, const std::string& text) {
-    return fonts_.render(c.font.face, c.font.points, c.font.bold, c.font.italic, text, sdlColor(c.ForeColor));
 }
 
 void Painter::paintLabel(Control& c, int x, int y) {
     const Rect box{x, y, px(c.Width), px(c.Height)};
     if (!c.transparent) fill(box, c.backColor);
-    PaintedControl& painted = labelText(c);
+    // One line, fitted to the box (a stand-in may be wider than the face the label was laid out
+    // for, and breaking "AGE :" in two helps nobody).
+    const FittedText& fit = labelFit(c);
+    PaintedControl& painted = textOf(c, fit.text, fit.points);
     if (!painted.texture) return;
-    int textX = x + alignOffset(c, painted.w);
-    clipTo(cutToColumns({textX, y, painted.w, painted.h}, box));
+    int textX = x + alignOffset(c, fit.size.w);
+    clipTo(cutToColumns({textX, y, fit.size.w, fit.size.h}, box));
     blit(renderer_, painted.texture, textX, y, painted.w, painted.h);
     unclip();
 }
@@ -184,7 +179,7 @@ void Painter::paintTextBox(Control& c, int x, int y) {
 
     TTF_Font* font = fonts_.get(c.font.face, c.font.points, c.font.bold, c.font.italic);
     const std::string& text = c.Text;
-    PaintedControl& painted = textOf(c, text);
+    PaintedControl& painted = textOf(c, text, c.font.points);
     const int margin = 4;
     const Rect inner{x + margin, y + 1, box.w - 2 * margin, box.h - 2};
     int caretX = 0;

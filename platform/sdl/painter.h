@@ -44,13 +44,11 @@ private:
     void paintLabel(Control& c, int x, int y) override;
     void paintTextBox(Control& c, int x, int y) override;
     void paintShape(Control& c, int x, int y) override;
-    TextSize labelTextSize(Control& c) override;
+    TextSize measureText(Control& c, const std::string& text, float points) override;
     Drawn& drawnOf(Control& c) override;
-    // The control's text in its font and colour, made again only when either changed.
-    PaintedControl& textOf(Control& c, const std::string& text);
-    PaintedControl& labelText(Control& c);
-    // The text in the control's font and colour, characters the font lacks from one that has them.
-    SDL_Surface* renderText(Control& c, const std::string& text);
+    // The text in the control's font at the given points and in its colour (characters the
+    // font lacks from one that has them), made again only when any of them changed.
+    PaintedControl& textOf(Control& c, const std::string& text, float points);
 
     SDL_Renderer* renderer_;
     Fonts& fonts_;

@@ -32,10 +32,8 @@ EM_JS(void, drawText, (const char* font, const char* text, int colour, int x, in
 
 int jsColour(Color c) { return int(c & 0xFFFFFF); }
 
-// A text the page drew for a control: its size, measured again only when it changed.
+// What the page keeps of a control: where and what it drew last.
 struct PaintedControl : RenderCache {
-    std::string key;
-    TextSize size;
     int scroll = 0;  // text boxes: how far the text is scrolled to keep the caret in view
     Drawn drawn;
 };
@@ -61,16 +59,16 @@ TextSize measure(const Font& font, const std::string& text) {
     return {packed >> 16, packed & 0xFFFF};
 }
 
+// The control's font at another size.
+Font at(Font font, float points) {
+    font.points = points;
+    return font;
+}
+
 }  // namespace
 
-TextSize Painter::textSize(Control& c, const std::string& text) {
-    PaintedControl& painted = paintedOf(c);
-    std::string key = text + '\x1f' + std::to_string(c.ForeColor.get()) + '\x1f' + std::to_string(fonts_);
-    if (painted.key != key) {
-        painted.size = measure(c.font, text);
-        painted.key = std::move(key);
-    }
-    return painted.size;
+TextSize Painter::measureText(Control& c, const std::string& text, float points) {
+    return measure(at(c.font, points), text);
 }
 
 Drawn& Painter::drawnOf(Control& c) { return paintedOf(c).drawn; }
@@ -87,12 +85,11 @@ void Painter::paintLine(const LineEnds& ends, Color c) {
 void Painter::paintLabel(Control& c, int x, int y) {
     const Rect box{x, y, px(c.Width), px(c.Height)};
     if (!c.transparent) fill(box, c.backColor);
-    const TextSize size = textSize(c, c.Caption);
-    if (size.w == 0) return;
-    const int textX = x + alignOffset(c, size.w);
-    const Rect text = cutToColumns({textX, y, size.w, size.h}, box);
-    clipTo(text);
-    drawText(cssFont(c.font).c_str(), c.Caption.get().c_str(), jsColour(c.ForeColor), textX, y);
+    const FittedText& fit = labelFit(c);
+    if (fit.size.w == 0) return;
+    const int textX = x + alignOffset(c, fit.size.w);
+    clipTo(cutToColumns({textX, y, fit.size.w, fit.size.h}, box));
+    drawText(cssFont(at(c.font, fit.points)).c_str(), fit.text.c_str(), jsColour(c.ForeColor), textX, y);
     unclip();
 }
 

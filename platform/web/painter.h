@@ -10,7 +10,7 @@ namespace platform::web {
 class Painter final : public ScenePainter {
 public:
     // A font the page draws with has arrived: every text is measured again.
-    void fontsArrived() { ++fonts_; }
+    void fontsArrived() { fontsChanged(); }
     void paint(const Frame& frame) { paintScene(frame); }
 
 private:
@@ -22,12 +22,8 @@ private:
     void paintLabel(Control& c, int x, int y) override;
     void paintTextBox(Control& c, int x, int y) override;
     void paintShape(Control& c, int x, int y) override;
-    TextSize labelTextSize(Control& c) override { return textSize(c, c.Caption); }
+    TextSize measureText(Control& c, const std::string& text, float points) override;
     Drawn& drawnOf(Control& c) override;
-    // The size of the control's text, measured again when it, its look or the fonts changed.
-    TextSize textSize(Control& c, const std::string& text);
-
-    int fonts_ = 0;  // fonts arrived so far
 };
 
 }  // namespace platform::web

@@ -385,6 +385,12 @@ def run(browser, site):
     broken = browser.evaluate("[...document.fonts].filter(f => f.status === 'error').map(f => f.family)")
     if broken:
         fail(f"fonts that did not load: {broken}")
+    # Forty characters in all, in three scripts: a name longer than any box that shows it.
+    browser.call("Input.insertText", text=LONG_NAME_END)
+    # What the page draws of each text, to read the name where the match shows it.
+    browser.evaluate("(() => { const text = Blixo.text; window.texts = [];"
+                     " Blixo.text = function (font, t, c, x, y) { window.texts.push({font, t, x, y});"
+                     " return text.apply(this, arguments); }; })()")
 
     step("HELP shows the help text over the game, and Escape closes it")
     browser.click(459, 568)
@@ -432,6 +438,7 @@ def run(browser, site):
             fail(f"{what}: {browser.pixel(x, y)} at {x},{y}, not {colour}")
 
     browser.shot("match")
+    long_name_fits(browser, "the match screen", 72, 296)
 
     step("a held D moves the left mallet")
     browser.key("d", True)
@@ -505,7 +512,44 @@ def run(browser, site):
         fail(f"player 2's name box holds {named} pixels of ink, not the computer's name")
     if browser.evaluate("document.getElementById('seat-hard').className") != "chosen":
         fail("the bar does not show the computer's strength as chosen")
+    if not browser.evaluate("document.getElementById('seat-unknown').hidden"):
+        fail("the bar calls a known strength unknown")
 
+    step("?computer=bogus: one line in the bar names the strengths, and two people play")
+    browser.call("Page.navigate", url=site + "/index.html?computer=bogus")
+    browser.pump(0.5)
+    browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+    browser.shot("unknown-strength")
+    line = browser.evaluate("(() => { const u = document.getElementById('seat-unknown'),"
+                            " r = u.getBoundingClientRect(), bar = document.getElementById('bar').getBoundingClientRect();"
+                            " return {hidden: u.hidden, text: u.textContent, lines: Math.round(r.height / 16),"
+                            " inside: r.top >= bar.top && r.bottom <= bar.bottom}; })()")
+    if line["hidden"] or not all(w in line["text"] for w in ("easy", "normal", "hard", "bogus")):
+        fail(f"the bar says {line['text']!r} of ?computer=bogus")
+    if line["lines"] != 1 or not line["inside"]:
+        fail(f"the bar's line on ?computer=bogus takes {line['lines']} lines, inside the bar: {line['inside']}")
+    if browser.evaluate(INK_IN_NAME_BOX_2) != 0:
+        fail("player 2's name box is not empty: the computer plays, not a person")
+
+
+
+LONG_NAME_END = " Παπαδόπουλος Жуковский 東京都市 Ωμέγας"
+
+
+def long_name_fits(browser, where, left, width):
+    """Player 1's forty-character name, drawn last in the box at left of the given width, is
+    whole or cut at its end with an ellipsis, and lies within the box."""
+    name = "Ωж日本😀" + LONG_NAME_END
+    drawn = browser.evaluate(f"(() => {{ const d = window.texts.filter(t => t.x >= {left} && t.x < {left + width}"
+                             " && t.t.startsWith('Ω')).at(-1); if (!d) return null; Blixo.ctx.font = d.font;"
+                             " return {t: d.t, x: d.x, w: Blixo.ctx.measureText(d.t).width}; })()")
+    if not drawn:
+        fail(f"no name drawn on {where}")
+    text = drawn["t"]
+    if text != name and not (text.endswith("…") and name.startswith(text[:-1])):
+        fail(f"{where} shows {text!r} of the name {name!r}: neither whole nor cut at its end")
+    if drawn["x"] + drawn["w"] > left + width + 1:
+        fail(f"{where} draws {text!r} {drawn['w']:.0f} pixels wide from {drawn['x']}, past its box")
 
 
 def wait_until(browser, expression, seconds, what):
