@@ -545,7 +545,8 @@ def long_name_fits(browser, where, left, width):
                              " return {t: d.t, x: d.x, w: Blixo.ctx.measureText(d.t).width}; })()")
     if not drawn:
         fail(f"no name drawn on {where}")
-    text = drawn["t"]
+    # (A blank after it is the Space an earlier step pressed into the name box.)
+    text = drawn["t"].rstrip(" ")
     if text != name and not (text.endswith("…") and name.startswith(text[:-1])):
         fail(f"{where} shows {text!r} of the name {name!r}: neither whole nor cut at its end")
     if drawn["x"] + drawn["w"] > left + width + 1:
