@@ -46,6 +46,20 @@ bool isCode(std::string_view word) {
     return code && *code == word;
 }
 
+// The round trip's ping and pong, which both ways write and read alike.
+struct PingPongWords {
+    std::string operator()(const Ping& p) const { return "ping " + std::to_string(p.number); }
+    std::string operator()(const Pong& p) const { return "pong " + std::to_string(p.number); }
+};
+
+template <class Message>
+std::optional<Message> readPingOrPong(std::string_view verb, std::string_view word) {
+    const auto n = numberOf(word);
+    if (!n) return std::nullopt;
+    if (verb == "ping") return Ping{*n};
+    return Pong{*n};
+}
+
 constexpr std::string_view kRefusalWords[] = {"full", "unknown", "tries", "busy", "shutdown", "expired"};
 
 }  // namespace
@@ -93,12 +107,11 @@ bool isToken(std::string_view text) {
 // ---- Requests -------------------------------------------------------------------------------
 
 std::string writeRequest(const Request& request) {
-    struct {
+    struct : PingPongWords {
+        using PingPongWords::operator();
         std::string operator()(const Open&) const { return "open"; }
         std::string operator()(const Join& j) const { return "join " + j.code; }
         std::string operator()(const LetGo&) const { return "letgo"; }
-        std::string operator()(const Ping& p) const { return "ping " + std::to_string(p.number); }
-        std::string operator()(const Pong& p) const { return "pong " + std::to_string(p.number); }
     } write;
     return std::visit(write, request);
 }
@@ -111,19 +124,15 @@ std::optional<Request> readRequest(std::string_view text) {
     if (count == 1 && verb == "open") return Open{};
     if (count == 1 && verb == "letgo") return LetGo{};
     if (count == 2 && verb == "join" && isCode((*words)[1])) return Join{std::string((*words)[1])};
-    if (count == 2 && (verb == "ping" || verb == "pong")) {
-        const auto n = numberOf((*words)[1]);
-        if (!n) return std::nullopt;
-        if (verb == "ping") return Ping{*n};
-        return Pong{*n};
-    }
+    if (count == 2 && (verb == "ping" || verb == "pong")) return readPingOrPong<Request>(verb, (*words)[1]);
     return std::nullopt;
 }
 
 // ---- Notices --------------------------------------------------------------------------------
 
 std::string writeNotice(const Notice& notice) {
-    struct {
+    struct : PingPongWords {
+        using PingPongWords::operator();
         std::string operator()(const Opened& o) const { return "room " + o.code + " " + o.token; }
         std::string operator()(const Seated& s) const { return "seat " + s.token; }
         std::string operator()(const Paired&) const { return "paired"; }
@@ -132,8 +141,6 @@ std::string writeNotice(const Notice& notice) {
             std::string text = "refused " + std::string(kRefusalWords[std::size_t(r.why)]);
             return r.code.empty() ? text : text + " " + r.code;
         }
-        std::string operator()(const Ping& p) const { return "ping " + std::to_string(p.number); }
-        std::string operator()(const Pong& p) const { return "pong " + std::to_string(p.number); }
     } write;
     return std::visit(write, notice);
 }
@@ -156,12 +163,7 @@ std::optional<Notice> readNotice(std::string_view text) {
         if (named != (w.size() == 3) || (named && !isCode(w[2]))) return std::nullopt;
         return Refused{why, named ? std::string(w[2]) : std::string()};
     }
-    if (w.size() == 2 && (verb == "ping" || verb == "pong")) {
-        const auto n = numberOf(w[1]);
-        if (!n) return std::nullopt;
-        if (verb == "ping") return Ping{*n};
-        return Pong{*n};
-    }
+    if (w.size() == 2 && (verb == "ping" || verb == "pong")) return readPingOrPong<Notice>(verb, w[1]);
     return std::nullopt;
 }
 
