@@ -22,6 +22,7 @@ EM_ASYNC_JS(char*, loadPage, (const char* pictures), {
     return wrong ? allocateUTF8(wrong) : 0;
 });
 EM_ASYNC_JS(void, waitForRecords, (int ms), { await Blixo.wait(ms); });
+EM_ASYNC_JS(void, waitForFonts, (const char* fonts, int ms), { await Blixo.fontsFor(UTF8ToString(fonts), ms); });
 EM_ASYNC_JS(void, waitForArrivals, (int ms), { await Blixo.wait(ms, () => Blixo.anyArrival()); });
 EM_JS(char*, takeBrowserRecords, (), {
     const all = Blixo.takeEvents();
@@ -54,6 +55,8 @@ std::string taken(char* made) {
 }
 
 constexpr std::int64_t kMs = kUnitsPerMs;
+// How long the first screen waits for its fonts on a slow line.
+constexpr int kFontsAwaitedMs = 4000;
 
 // The game's virtual-key code of a browser key (its `key` and its `code`), or -1 for keys the
 // game never names. Letters by their label where it is one, else by their place; the keypad's
@@ -209,6 +212,9 @@ void Page::afterRecords() {
     // Both taken: the machine's scene and the page's own reasons to draw.
     const bool sceneChanged = takeSceneChange();
     if (!std::exchange(redraw_, false) && !sceneChanged) return;
+    // The first screen is drawn once its fonts are there (or a while has passed): no text of it
+    // is seen in another face first.
+    if (!std::exchange(fontsAwaited_, true)) waitForFonts(Painter::shownFonts().c_str(), kFontsAwaitedMs);
     painter_.paint(painter_.nextFrame(damage_));
 }
 
