@@ -213,8 +213,13 @@ void Page::afterRecords() {
     const bool sceneChanged = takeSceneChange();
     if (!std::exchange(redraw_, false) && !sceneChanged) return;
     // The first screen is drawn once its fonts are there (or a while has passed): no text of it
-    // is seen in another face first.
-    if (!std::exchange(fontsAwaited_, true)) waitForFonts(Painter::shownFonts().c_str(), kFontsAwaitedMs);
+    // is seen in another face first. The loading bar goes with the first drawing, with a
+    // screen or without (a page that meets the other player first shows only its notice).
+    if (!fontsAwaited_) {
+        const std::string fonts = Painter::shownFonts();
+        fontsAwaited_ = !fonts.empty();
+        waitForFonts(fonts.c_str(), kFontsAwaitedMs);
+    }
     painter_.paint(painter_.nextFrame(damage_));
 }
 

@@ -85,7 +85,7 @@ private:
     std::array<std::array<int, 2>, 2> padButtons_{};  // each player's pad: A and Start down
     std::string pointer_;  // the pointer picture shown over the canvas
     bool redraw_ = true;   // the page itself needs drawing (a font arrived, the help went)
-    bool fontsAwaited_ = false;  // the first screen waited for its fonts
+    bool fontsAwaited_ = false;  // the first screen with texts waited for its fonts
     std::optional<RoomAsk> roomAsk_;
 };
 
