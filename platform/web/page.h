@@ -26,7 +26,8 @@ struct Fatal : std::runtime_error {
 
 class Page final : public Devices, public LivePlay {
 public:
-    // Loads the pictures; throws Fatal when one cannot be had.
+    // Takes the pictures as they come; the first drawing waits for them, and throws Fatal when
+    // one cannot be had.
     explicit Page(const std::vector<std::string>& pictures);
 
     void playCue(const std::string& name) override;

@@ -53,26 +53,23 @@ const Blixo = {
 
   // ---- Start ---------------------------------------------------------------------------
 
-  // Takes the pictures (fetched since the page began); resolves to "" or to what is wrong. The
-  // first screen's fonts come before it is first drawn (fontsFor); another screen's as it first
-  // draws with them (the page draws again then), so that only the cuts in use are fetched.
-  async load(pictures) {
+  // Takes the pictures as they come (fetched since the game's code came): the first drawing
+  // waits for them and for the first screen's fonts (firstScreen). Another screen's fonts come
+  // as it first draws with them (the page draws again then), so that only the cuts in use are
+  // fetched.
+  load(pictures) {
     this.canvas = document.getElementById('game');
     this.ctx = this.canvas.getContext('2d', {alpha: false});
     this.listen();
-    try {
-      await Promise.all(pictures.map(async name => {
-        this.images[name] = await (this.arrivingPictures[name] || this.fetchPicture(this.fileName(name)));
-      }));
-    } catch (e) {
-      return String(e.message || e) + ': build the page again (bash tools/web.sh --build) and reload it';
-    }
+    this.picturesTaken = Promise.all(pictures.map(async name => {
+      this.images[name] = await (this.arrivingPictures[name] || this.fetchPicture(this.fileName(name)));
+    }));
+    this.picturesTaken.catch(() => {});  // firstScreen() tells what is wrong
     document.fonts.addEventListener('loadingdone', (e) => {
       if (e.fontfaces.some(face => !this.drawnWith.has(face))) this.push('F');
     });
     this.playing = true;
     this.focusTyping();  // the first name box has the focus: a player can type at once
-    return '';
   },
 
   // ---- Loading: the first screen's files, counted on the loading bar as they arrive -----------
@@ -81,19 +78,25 @@ const Blixo = {
   arrivingPictures: {},  // file: a Promise of its ImageBitmap
   drawnWith: new Set(),  // the font faces there when the first screen was drawn
 
-  // Fetches the game's script and its code, and the pictures, all at once.
+  // Fetches the game's script and its code, then the pictures: the game, started, names the
+  // fonts its first screen draws with, which then come beside the pictures.
   startLoading() {
+    const pictures = this.files.filter(f => /\.png$/i.test(f));
+    for (const name of pictures) this.arriving[name] = {got: 0, of: this.sizes[name] || 0};
     this.code = this.fetchCounted('blixo-blaxo.wasm').then(blob => blob.arrayBuffer());
     this.code.catch(() => {});  // instantiate() tells what is wrong
-    this.fetchCounted('blixo-blaxo.js').then(blob => blob.text()).then(text => {
+    const started = this.fetchCounted('blixo-blaxo.js').then(blob => blob.text()).then(text => {
       const script = document.createElement('script');
       script.textContent = text + '\n//# sourceURL=blixo-blaxo.js';
       document.body.appendChild(script);
-    }).catch(e => this.loadingFailed(e));
-    for (const name of this.files.filter(f => /\.png$/i.test(f))) {
-      this.arrivingPictures[name] = this.fetchPicture(name);
-      this.arrivingPictures[name].catch(() => {});  // load() tells what is wrong
-    }
+    });
+    started.catch(e => this.loadingFailed(e));
+    Promise.all([this.code, started]).then(() => {
+      for (const name of pictures) {
+        this.arrivingPictures[name] = this.fetchPicture(name);
+        this.arrivingPictures[name].catch(() => {});  // firstScreen() tells what is wrong
+      }
+    }, () => {});
   },
 
   // The game's code, once it has come (emscripten asks for it once its script runs).
@@ -115,7 +118,7 @@ const Blixo = {
   // A file of the site as a Blob, its bytes counted on the bar as they come. Its size is known
   // from the build (pictures, fonts) until the server says it.
   async fetchCounted(name) {
-    const tally = this.arriving[name] = {got: 0, of: this.sizes[name] || 0};
+    const tally = this.arriving[name] = this.arriving[name] || {got: 0, of: this.sizes[name] || 0};
     let response;
     try {
       response = await fetch(name);
@@ -154,10 +157,11 @@ const Blixo = {
     });
   },
 
-  // The first screen waits for the faces of its fonts (canvas fonts, one a line), for ms at
-  // most: after that it is drawn in the fallback and drawn again when they come. The loading
-  // bar goes as the first screen is drawn, in the same frame.
-  async fontsFor(fonts, ms) {
+  // The first drawing waits for the pictures, then for the faces of the first screen's fonts
+  // (canvas fonts, one a line) for ms at most: after that it is drawn in the fallback and drawn
+  // again when they come. Resolves to "" or to what is wrong. The loading bar goes as the
+  // first screen is drawn, in the same frame.
+  async firstScreen(fonts, ms) {
     const faces = this.faceFiles();
     const waits = [...new Set(fonts.split('\n').filter(f => f).map(f => f.split(',')[0]))].map(font => {
       const file = this.fileOfFont(font, faces);
@@ -169,6 +173,11 @@ const Blixo = {
       }, () => []);
     });
     this.showLoading();
+    try {
+      await this.picturesTaken;
+    } catch (e) {
+      return String(e.message || e) + ': build the page again (bash tools/web.sh --build) and reload it';
+    }
     let late = false;
     const loaded = await Promise.race([Promise.all(waits),
                                        new Promise(resolve => setTimeout(() => { late = true; resolve([]); }, ms))]);
@@ -176,6 +185,7 @@ const Blixo = {
     for (const face of document.fonts) if (face.status === 'loaded') this.drawnWith.add(face);
     for (const face of loaded.flat()) this.drawnWith.add(face);
     document.getElementById('loading').hidden = true;
+    return '';
   },
 
   // The page's @font-face rules: family, weight, style and file.

@@ -5,7 +5,10 @@ and clicks, reading the canvas's pixels. It checks the menu, NEXT leading throug
 the match, a held D moving the left mallet, a goal opening the goal pause and Space closing
 it, and Escape ending the game with the page's offer to start again; the help in a monospaced
 face, scrolled by its keys and within a phone's width; three matches in a row (on clocks made
-to run fast) leaving the page's DOM, listeners and heap where the first left them. Online, against the
+to run fast) leaving the page's DOM, listeners and heap where the first left them. On a line of
+1.6 Mbit/s the loading bar shows at once and rises, and the menu is drawn in its own faces only;
+a site without its code or pictures is told in one line, and fonts that never come hold the menu
+back a few seconds only. Online, against the
 driver (blixo-scenario) on x86-64 while the page runs WebAssembly, every second's digests
 compared: a page opens a room and the driver joins it by the code the page shows, both steer,
 the page's player scores and the driver closes the goal pause; a page joins by its ?room=
@@ -791,28 +794,36 @@ def loading_on_a_slow_line(browser, site):
     if len(fonts) != len(set(fonts)):
         fail(f"font files fetched twice: {sorted(fonts)}")
 
-    step("a missing file is told in one line, not a bar that stays")
-    folder = tempfile.mkdtemp(prefix="blixo-site-")
-    try:
-        for name in ("index.html", "page.js", "blixo-blaxo.js"):
-            shutil.copy(os.path.join(SITE, name), folder)
-        rooms, missing_site = serve(folder)
+    # A site that lacks the game's code, or its pictures: what the page says (a pattern).
+    for files, what, line in (
+            (("index.html", "page.js", "blixo-blaxo.js"), "its code",
+             r"The game cannot start: the file blixo-blaxo\.wasm is missing \(404\)"),
+            (("index.html", "page.js", "blixo-blaxo.js", "blixo-blaxo.wasm"), "its pictures",
+             r"The game stopped: the file [a-z-]+\.png is missing \(404\)")):
+        step(f"a site without {what}: one line says so, not a bar that stays")
+        folder = tempfile.mkdtemp(prefix="blixo-site-")
         try:
-            browser.call("Page.navigate", url=missing_site + "/index.html")
-            said = wait_until(browser, "document.getElementById('end').hidden ? '' :"
-                              " document.querySelector('#end p').textContent", 10, "the line on the missing file")
-            loading = browser.evaluate("document.getElementById('loading').hidden")
-            browser.pump(0.3)
+            for name in files:
+                shutil.copy(os.path.join(SITE, name), folder)
+            rooms, missing_site = serve(folder)
+            try:
+                browser.call("Page.navigate", url=missing_site + "/index.html")
+                said = wait_until(browser, "document.getElementById('end').hidden ? '' :"
+                                  " document.querySelector('#end p').textContent", 10, "the line on the missing file")
+                loading = browser.evaluate("document.getElementById('loading').hidden")
+                browser.pump(0.3)
+            finally:
+                rooms.stop()
         finally:
-            rooms.stop()
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    if said != ("The game cannot start: the file blixo-blaxo.wasm is missing (404): build the page again"
-                " (bash tools/web.sh --build) and reload it") or not loading:
-        fail(f"the page says {said!r} for its missing code (the loading bar hidden: {loading})")
-    # The browser's own lines on the files that were not there, and that site's addresses.
-    browser.errors = [e for e in browser.errors if missing_site not in e]
-    browser.urls = {rid: url for rid, url in browser.urls.items() if not url.startswith(missing_site)}
+            shutil.rmtree(folder, ignore_errors=True)
+        if not re.fullmatch(line + r": build the page again \(bash tools/web\.sh --build\) and reload it", said) \
+                or not loading:
+            fail(f"the page says {said!r} without {what} (the loading bar hidden: {loading})")
+        # The browser's own lines on the files that were not there, the game's line on its
+        # standard error, and that site's addresses.
+        told = said.split(": ", 1)[1]
+        browser.errors = [e for e in browser.errors if missing_site not in e and told not in e]
+        browser.urls = {rid: url for rid, url in browser.urls.items() if not url.startswith(missing_site)}
 
     step("fonts that never come hold the menu back a few seconds, not for ever")
     browser.call("Fetch.enable", patterns=[{"urlPattern": "*/fonts/*"}])  # held, never answered
