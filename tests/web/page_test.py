@@ -122,6 +122,23 @@ def serve(folder):
     return rooms, m.group(1)
 
 
+# The canvas's pixels over a rectangle of the game's 800 x 600, one for each of the game's (the
+# canvas pixel at its centre), as getImageData gives them: the canvas holds the screen's pixels,
+# more or fewer than the game's. Defined in every page the browser opens.
+GAME_PIXELS = """window.gamePixels = (x, y, w, h) => {
+  const kx = Blixo.canvas.width / 800, ky = Blixo.canvas.height / 600;
+  const at = (v, k) => Math.floor((v + 0.5) * k), left = at(x, kx), top = at(y, ky);
+  const all = Blixo.ctx.getImageData(left, top, at(x + w - 1, kx) - left + 1, at(y + h - 1, ky) - top + 1);
+  const data = new Uint8ClampedArray(w * h * 4);
+  for (let j = 0; j < h; ++j)
+    for (let i = 0; i < w; ++i) {
+      const from = ((at(y + j, ky) - top) * all.width + at(x + i, kx) - left) * 4;
+      data.set(all.data.subarray(from, from + 4), (j * w + i) * 4);
+    }
+  return {width: w, height: h, data};
+};"""
+
+
 class Browser:
     """Headless Chromium and one page of it, over the DevTools protocol."""
 
@@ -151,6 +168,7 @@ class Browser:
             self.call(f"{domain}.enable")
         # A window of a usual size: the canvas is scaled up to fill it.
         self.call("Emulation.setDeviceMetricsOverride", width=1024, height=768, deviceScaleFactor=1, mobile=False)
+        self.call("Page.addScriptToEvaluateOnNewDocument", source=GAME_PIXELS)
 
     def close(self):
         self.process.terminate()
@@ -203,9 +221,9 @@ class Browser:
         return result["result"].get("value")
 
     def pixel(self, x, y):
-        """The canvas's colour at (x, y) of its 800 x 600 pixels, as "rrggbb"."""
+        """The canvas's colour at (x, y) of the game's 800 x 600 pixels, as "rrggbb"."""
         rgba = self.evaluate(f"typeof Blixo === 'undefined' || !Blixo.ctx ? [0, 0, 0] :"
-                             f" Array.from(Blixo.ctx.getImageData({x}, {y}, 1, 1).data)")
+                             f" Array.from(gamePixels({x}, {y}, 1, 1).data)")
         return "%02x%02x%02x" % tuple(rgba[:3])
 
     def wait_for_pixel(self, x, y, colour, seconds, what):
@@ -282,7 +300,7 @@ def strike_until_goal(browser, seconds):
 
 
 # Darker pixels in player 2's name box (its text; the box is light yellow).
-INK_IN_NAME_BOX_2 = ("(() => { const d = Blixo.ctx.getImageData(552, 406, 190, 30).data; let n = 0;"
+INK_IN_NAME_BOX_2 = ("(() => { const d = gamePixels(552, 406, 190, 30).data; let n = 0;"
                      " for (let i = 0; i < d.length; i += 4) if (d[i] < 153) ++n; return n; })()")
 
 
@@ -371,7 +389,7 @@ def run(browser, site):
     # Each script typed into player 1's name box adds ink of its own there (columns of the
     # light yellow box that hold darker text); the fonts for CJK and emoji arrive as needed.
     # The box has the focus from the start: no click is needed before typing.
-    ink = ("(() => { const d = Blixo.ctx.getImageData(158, 402, 200, 36).data; let n = 0;"
+    ink = ("(() => { const d = gamePixels(158, 402, 200, 36).data; let n = 0;"
            " for (let x = 0; x < 200; ++x) for (let y = 0; y < 36; ++y)"
            " if (d[(y * 200 + x) * 4] < 153) { ++n; break; } return n; })()")
     before = browser.evaluate(ink)
@@ -452,7 +470,7 @@ def run(browser, site):
     if not strike_until_goal(browser, 30):
         fail("no goal within half a minute of play")
     browser.shot("goal")
-    red = browser.evaluate("(() => { const d = Blixo.ctx.getImageData(126, 144, 511, 83).data; let n = 0;"
+    red = browser.evaluate("(() => { const d = gamePixels(126, 144, 511, 83).data; let n = 0;"
                            " for (let i = 0; i < d.length; i += 4) if (d[i] > 200 && d[i+1] < 60 && d[i+2] < 60) ++n;"
                            " return n; })()")
     if red < 500:
@@ -575,10 +593,10 @@ def open_page(browser, url):
     wait_until(browser, f"location.href === {json.dumps(url)} && document.readyState === 'complete' &&"
                " typeof Blixo !== 'undefined' && Blixo.playing === true", 10, f"the page {url} loaded")
 # A fingerprint of the right mallet's start place on the match screen.
-RIGHT_MALLET = ("(() => { const d = Blixo.ctx.getImageData(632, 283, 25, 71).data; let h = 0;"
+RIGHT_MALLET = ("(() => { const d = gamePixels(632, 283, 25, 71).data; let h = 0;"
                 " for (const v of d) h = (h * 31 + v) | 0; return h; })()")
 # Columns of player 1's name box (light yellow) that hold darker text.
-INK_IN_NAME_BOX_1 = ("(() => { const d = Blixo.ctx.getImageData(158, 402, 200, 36).data; let n = 0;"
+INK_IN_NAME_BOX_1 = ("(() => { const d = gamePixels(158, 402, 200, 36).data; let n = 0;"
                      " for (let x = 0; x < 200; ++x) for (let y = 0; y < 36; ++y)"
                      " if (d[(y * 200 + x) * 4] < 153) { ++n; break; } return n; })()")
 
