@@ -384,6 +384,7 @@ def run(browser, site):
 
     if browser.evaluate(INK_IN_NAME_BOX_2) != 0:
         fail("player 2's name box is not empty on a fresh menu")
+    crisp_on_a_large_screen(browser)
 
     step("names in any script")
     # Each script typed into player 1's name box adds ink of its own there (columns of the
@@ -507,6 +508,7 @@ def run(browser, site):
     browser.pump(0.3)
     if browser.evaluate(canvas) != parts:
         fail("the canvas drawn whole differs from the one drawn in parts")
+    parts_at_fractional_scales(browser)
 
     step("Escape ends the game")
     browser.key("Escape", True)
@@ -549,6 +551,84 @@ def run(browser, site):
     if browser.evaluate(INK_IN_NAME_BOX_2) != 0:
         fail("player 2's name box is not empty: the computer plays, not a person")
 
+
+
+def at_screen(browser, width, height, scale):
+    """The page on a screen of width x height at a device scale, once its canvas holds the
+    screen's pixels and is drawn anew; that scale of the canvas's pixels to the game's."""
+    browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
+                 mobile=False)
+    sized = (f"devicePixelRatio === {scale} && innerWidth === {width} &&"
+             " Math.abs(Blixo.canvas.getBoundingClientRect().width * devicePixelRatio - Blixo.canvas.width) < 0.01 &&"
+             " Math.abs(Blixo.canvas.getBoundingClientRect().height * devicePixelRatio - Blixo.canvas.height) < 0.01")
+    wait_until(browser, sized, 10, f"the canvas's pixels at {width} x {height}, scale {scale}")
+    browser.pump(0.5)
+    return browser.evaluate("Blixo.canvas.width / 800")
+
+
+def parts_match_whole(browser, what):
+    """The canvas drawn in parts as they changed is the canvas drawn whole anew: no seam, no
+    part drawn a pixel off (compared in the page: the canvas is millions of pixels)."""
+    browser.evaluate("window.drawnInParts = Blixo.ctx.getImageData(0, 0, Blixo.canvas.width, Blixo.canvas.height), 0")
+    browser.evaluate("Blixo.push('R')")
+    browser.pump(0.3)
+    differ = browser.evaluate("(() => { const a = window.drawnInParts, w = a.width, b = Blixo.ctx.getImageData(0, 0,"
+                              " w, a.height).data, d = a.data; let n = 0, x0 = w, y0 = 1e9, x1 = -1, y1 = -1;"
+                              " for (let i = 0; i < d.length; i += 4) if (d[i] !== b[i] || d[i + 1] !== b[i + 1] ||"
+                              " d[i + 2] !== b[i + 2]) { ++n; const x = (i / 4) % w, y = Math.floor(i / 4 / w);"
+                              " x0 = Math.min(x0, x); x1 = Math.max(x1, x); y0 = Math.min(y0, y); y1 = Math.max(y1, y); }"
+                              " window.drawnInParts = null; return [n, x0, y0, x1, y1]; })()")
+    if differ[0]:
+        fail(f"{what}: the canvas drawn whole differs from the one drawn in parts in {differ[0]} pixels,"
+             f" from {differ[1]},{differ[2]} to {differ[3]},{differ[4]} of the canvas")
+
+
+def soft_pixels(browser, x, y, dx, dy, steps, line, inside):
+    """Across an edge of a control, from the game's pixel (x, y) one canvas pixel at a time along
+    (dx, dy): how many canvas pixels the line's colour runs, and how many lie between it and the
+    control's colour inside (a line drawn soft blends into both)."""
+    colours = browser.evaluate(f"(() => {{ const X = Math.floor(({x} + 0.5) * Blixo.canvas.width / 800),"
+                               f" Y = Math.floor(({y} + 0.5) * Blixo.canvas.height / 600), out = [];"
+                               f" for (let i = 0; i < {steps}; ++i) {{ const d = Blixo.ctx.getImageData(X + i * {dx},"
+                               f" Y + i * {dy}, 1, 1).data; out.push('%' + [0, 1, 2].map(c => d[c].toString(16)"
+                               " .padStart(2, '0')).join('')); } return out; })()")
+    colours = [c[1:] for c in colours]
+    if line not in colours or inside not in colours:
+        fail(f"no edge of {line} into {inside} across {x},{y}: {colours}")
+    first = colours.index(line)
+    run = next((i for i in range(first, len(colours)) if colours[i] != line), len(colours)) - first
+    soft = colours.index(inside, first) - first - run
+    return run, soft, colours
+
+
+def crisp_on_a_large_screen(browser):
+    step("a screen of 1920 x 1080 at a device scale of 2: the canvas holds its pixels, a control's edge is crisp")
+    k = at_screen(browser, 1920, 1080, 2)
+    if k < 3:
+        fail(f"the canvas has {k:.2f} pixels for each of the game's at a device scale of 2")
+    # Player 1's name box (a light yellow box from 153,399, 209 x 44 of the game's pixels) has a
+    # sunken edge one game pixel thick: grey at its left and top.
+    for x, y, dx, dy, what in ((150, 421, 1, 0, "left"), (250, 396, 0, 1, "top")):
+        run, soft, colours = soft_pixels(browser, x, y, dx, dy, int(8 * k), "606060", "ffff80")
+        if run < int(k) or soft > 2:
+            fail(f"the name box's {what} edge is {run} canvas pixels of its grey and {soft} soft ones"
+                 f" ({k:.2f} canvas pixels to one of the game's): {colours}")
+    browser.shot("menu-scale-2")
+    at_screen(browser, 1024, 768, 1)
+
+
+def parts_at_fractional_scales(browser):
+    step("the parts redrawn match the whole at device scales of 2, 1.75 and 3 on a 1920 x 1080 screen")
+    for scale, key in ((2, "a"), (1.75, "d"), (3, "a")):
+        at_screen(browser, 1920, 1080, scale)
+        # The left mallet steps aside and stops: its box drawn again in parts, at a scale that
+        # puts the game's pixels on no whole number of the canvas's.
+        browser.key(key, True)
+        browser.pump(0.25)
+        browser.key(key, False)
+        browser.pump(0.5)
+        parts_match_whole(browser, f"the match at a device scale of {scale}")
+    at_screen(browser, 1024, 768, 1)
 
 
 LONG_NAME_END = " Παπαδόπουλος Жуковский 東京都市 Ωμέγας"
