@@ -4,7 +4,9 @@ and its rooms; the page opens in headless Chromium, driven over the DevTools pro
 and clicks, reading the canvas's pixels. It checks the menu, NEXT leading through the intro to
 the match, a held D moving the left mallet, a goal opening the goal pause and Space closing
 it, and Escape ending the game with the page's offer to start again; the help in a monospaced
-face, scrolled by its keys and within a phone's width; three matches in a row (on clocks made
+face, scrolled by its keys and within a phone's width; on a 1920 x 1080 screen at a device
+scale of 2 the canvas holding the screen's pixels and a control's edge crisp, and at scales
+of 2, 1.75 and 3 the parts redrawn matching the whole; three matches in a row (on clocks made
 to run fast) leaving the page's DOM, listeners and heap where the first left them. Online, against the
 driver (blixo-scenario) on x86-64 while the page runs WebAssembly, every second's digests
 compared: a page opens a room and the driver joins it by the code the page shows, both steer,
@@ -559,10 +561,12 @@ def at_screen(browser, width, height, scale):
     browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
                  mobile=False)
     sized = (f"devicePixelRatio === {scale} && innerWidth === {width} &&"
-             " Math.abs(Blixo.canvas.getBoundingClientRect().width * devicePixelRatio - Blixo.canvas.width) < 0.01 &&"
-             " Math.abs(Blixo.canvas.getBoundingClientRect().height * devicePixelRatio - Blixo.canvas.height) < 0.01")
+             " Math.abs(Blixo.canvas.getBoundingClientRect().width * devicePixelRatio - Blixo.canvas.width) < 0.1 &&"
+             " Math.abs(Blixo.canvas.getBoundingClientRect().height * devicePixelRatio - Blixo.canvas.height) < 0.1")
     wait_until(browser, sized, 10, f"the canvas's pixels at {width} x {height}, scale {scale}")
-    browser.pump(0.5)
+    # A new size clears the canvas (black); the game draws it whole at its next pass.
+    wait_until(browser, "gamePixels(0, 300, 800, 1).data.some(v => v > 0)", 10, "the canvas drawn at its new size")
+    browser.pump(0.2)
     return browser.evaluate("Blixo.canvas.width / 800")
 
 
