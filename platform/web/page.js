@@ -163,13 +163,16 @@ const Blixo = {
   ratio: 1,  // the device's pixel ratio they were counted at
 
   // The canvas holds as many pixels as the screen shows of it: its size times the device's pixel
-  // ratio, that size made a whole number of the screen's pixels. A change draws the game anew.
+  // ratio, that size made a whole number of the screen's pixels. Never fewer than the game's: on
+  // a smaller screen the browser scales them down, so that no line a game pixel thick falls
+  // between the screen's. A change draws the game anew.
   sharpen() {
     const ratio = this.ratio = window.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(parseFloat(this.canvas.style.width) * ratio));
-    const h = Math.max(1, Math.round(parseFloat(this.canvas.style.height) * ratio));
+    let w = Math.max(1, Math.round(parseFloat(this.canvas.style.width) * ratio));
+    let h = Math.max(1, Math.round(parseFloat(this.canvas.style.height) * ratio));
     this.canvas.style.width = w / ratio + 'px';
     this.canvas.style.height = h / ratio + 'px';
+    if (w < 800 || h < 600) [w, h] = [800, 600];
     if (w === this.canvas.width && h === this.canvas.height) return;
     this.canvas.width = w;  // which clears the canvas and its context's settings
     this.canvas.height = h;

@@ -618,6 +618,11 @@ def crisp_on_a_large_screen(browser):
             fail(f"the name box's {what} edge is {run} canvas pixels of its grey and {soft} soft ones"
                  f" ({k:.2f} canvas pixels to one of the game's): {colours}")
     browser.shot("menu-scale-2")
+    # A click still lands on the game's pixel it is aimed at: LEVEL 2 is lit.
+    browser.click(60, 160)
+    wait_until(browser, "(() => { const d = gamePixels(10, 142, 186, 43).data; let n = 0;"
+               " for (let i = 0; i < d.length; i += 4) if (d[i] > 240 && d[i + 1] > 240 && d[i + 2] < 40) ++n;"
+               " return n > 100; })()", 5, "LEVEL 2 lit in yellow after a click on it at a device scale of 2")
     at_screen(browser, 1024, 768, 1)
 
 
