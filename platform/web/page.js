@@ -22,6 +22,7 @@ const Blixo = {
   },
 
   takeEvents() {
+    if (this.ctx && (window.devicePixelRatio || 1) !== this.ratio) this.fit();  // a new ratio untold (see watchRatio)
     const all = this.events.join('\n');
     this.events = [];
     return all;
@@ -281,6 +282,7 @@ const Blixo = {
     });
     window.addEventListener('resize', () => this.fit());
     this.fit();
+    this.watchRatio();
     this.listenToBar();
     window.addEventListener('gamepadconnected', () => this.pollPads());
     this.pads = [null, null];  // the gamepad index each player's pad has, or null
@@ -291,12 +293,62 @@ const Blixo = {
     if (this.playing && !this.helpShown()) document.getElementById('typing').focus({preventScroll: true});
   },
 
-  // The canvas fills the window with its shape kept.
+  // The canvas fills the window with its shape kept; its pixels follow (see sharpen).
   fit() {
     const bar = document.getElementById('bar').offsetHeight;
     const scale = Math.min(window.innerWidth / 800, (window.innerHeight - bar) / 600);
     this.canvas.style.width = Math.floor(800 * scale) + 'px';
     this.canvas.style.height = Math.floor(600 * scale) + 'px';
+    this.sharpen();
+  },
+
+  // ---- The canvas's pixels are the screen's; the game draws in its own 800 x 600 ---------------
+
+  kx: 1,  // the canvas's pixels to one of the game's, across and down
+  ky: 1,
+  ratio: 1,  // the device's pixel ratio they were counted at
+
+  // The canvas holds as many pixels as the screen shows of it: its size times the device's pixel
+  // ratio, that size made a whole number of the screen's pixels. Never fewer than the game's: on
+  // a smaller screen the browser scales them down, so that no line a game pixel thick falls
+  // between the screen's. A change draws the game anew.
+  sharpen() {
+    const ratio = this.ratio = window.devicePixelRatio || 1;
+    let w = Math.max(1, Math.round(parseFloat(this.canvas.style.width) * ratio));
+    let h = Math.max(1, Math.round(parseFloat(this.canvas.style.height) * ratio));
+    this.canvas.style.width = w / ratio + 'px';
+    this.canvas.style.height = h / ratio + 'px';
+    if (w < 800 || h < 600) [w, h] = [800, 600];
+    if (w === this.canvas.width && h === this.canvas.height) return;
+    this.canvas.width = w;  // which clears the canvas and its context's settings
+    this.canvas.height = h;
+    this.kx = w / 800;
+    this.ky = h / 600;
+    this.ctx.imageSmoothingEnabled = true;
+    this.ctx.imageSmoothingQuality = 'high';
+    this.push('R');
+  },
+
+  // A new ratio (the page zoomed, the window moved to another screen) need not change the
+  // window's size: it is watched on its own. (Not every browser tells: the game's every pass
+  // looks at the ratio as well.)
+  watchRatio() {
+    matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)').addEventListener('change', () => {
+      this.fit();
+      this.watchRatio();
+    }, {once: true});
+  },
+
+  // An edge of the game's pixels on the canvas's: every edge lands on a whole pixel, the same
+  // one for whatever part is drawn, so that parts drawn one by one meet without a seam and
+  // match the whole drawn at once.
+  edgeX(x) { return Math.round(x * this.kx); },
+  edgeY(y) { return Math.round(y * this.ky); },
+
+  // The game's rectangle on the canvas, as [x, y, w, h].
+  onCanvas(x, y, w, h) {
+    const left = this.edgeX(x), top = this.edgeY(y);
+    return [left, top, this.edgeX(x + w) - left, this.edgeY(y + h) - top];
   },
 
   canvasPoint(e) {
@@ -343,67 +395,68 @@ const Blixo = {
     requestAnimationFrame(poll);
   },
 
-  // ---- Drawing, in the canvas's 800 x 600 pixels ---------------------------------------------
+  // ---- Drawing, in the game's 800 x 600 pixels, on the canvas's -----------------------------
 
   colour(c) { return '#' + c.toString(16).padStart(6, '0'); },
 
   fill(x, y, w, h, c) {
     this.ctx.fillStyle = this.colour(c);
-    this.ctx.fillRect(x, y, w, h);
+    this.ctx.fillRect(...this.onCanvas(x, y, w, h));
   },
 
   clip(x, y, w, h) {
     this.ctx.save();
     this.ctx.beginPath();
-    this.ctx.rect(x, y, w, h);
+    this.ctx.rect(...this.onCanvas(x, y, w, h));
     this.ctx.clip();
   },
 
   unclip() { this.ctx.restore(); },
 
+  // A picture scaled smoothly to the canvas's pixels.
   picture(name, x, y) {
     const image = this.images[name];
-    if (image) this.ctx.drawImage(image, x, y);
+    if (image) this.ctx.drawImage(image, ...this.onCanvas(x, y, image.width, image.height));
   },
 
-  // A line point by point, as the desktop draws it, so that a line drawn in parts matches
-  // the line drawn whole.
+  // A line one game pixel thick: straight ones as a rectangle; a slanted one drawn smoothly at the
+  // canvas's pixels between the centres of its end points, kept within the pixels its ends span.
   line(x1, y1, x2, y2, c) {
-    this.ctx.fillStyle = this.colour(c);
-    const dx = Math.abs(x2 - x1), dy = Math.abs(y2 - y1);
-    const sx = x1 <= x2 ? 1 : -1, sy = y1 <= y2 ? 1 : -1;
-    const flat = dx >= dy, along = flat ? dx : dy, across = flat ? dy : dx;
-    for (let i = 0, d = 2 * across - along, x = x1, y = y1; i <= along; ++i) {
-      this.ctx.fillRect(x, y, 1, 1);
-      if (d < 0) {
-        d += 2 * across;
-        if (flat) x += sx; else y += sy;
-      } else {
-        d += 2 * (across - along);
-        x += sx;
-        y += sy;
-      }
-    }
+    const left = Math.min(x1, x2), top = Math.min(y1, y2);
+    const w = Math.abs(x2 - x1) + 1, h = Math.abs(y2 - y1) + 1;
+    if (w === 1 || h === 1) return this.fill(left, top, w, h, c);
+    this.clip(left, top, w, h);
+    this.ctx.strokeStyle = this.colour(c);
+    this.ctx.lineWidth = Math.min(this.kx, this.ky);
+    this.ctx.lineCap = 'square';
+    this.ctx.beginPath();
+    this.ctx.moveTo((x1 + 0.5) * this.kx, (y1 + 0.5) * this.ky);
+    this.ctx.lineTo((x2 + 0.5) * this.kx, (y2 + 0.5) * this.ky);
+    this.ctx.stroke();
+    this.unclip();
   },
 
-  // The largest circle that fits d x d, smoothed at its rim, made once for each look.
+  // The largest circle that fits d x d, smoothed at its rim, drawn at the canvas's pixels and
+  // made once for each look and size; its rim is a game pixel and a half thick.
   circle(x, y, d, fill, border, filled) {
-    const key = [d, fill, border, filled].join(':');
+    const [left, top, w, h] = this.onCanvas(x, y, d, d);
+    const key = [w, h, fill, border, filled].join(':');
     this.circles = this.circles || {};
     let made = this.circles[key];
     if (!made) {
       made = document.createElement('canvas');
-      made.width = made.height = Math.max(d, 1);
+      made.width = Math.max(w, 1);
+      made.height = Math.max(h, 1);
       const c = made.getContext('2d');
       const img = c.createImageData(made.width, made.height);
-      const r = d / 2;
-      for (let j = 0; j < d; ++j) {
-        for (let i = 0; i < d; ++i) {
-          const dist = Math.hypot(i + 0.5 - r, j + 0.5 - r);
+      const r = Math.min(w, h) / 2, rim = 1.5 * Math.min(this.kx, this.ky);
+      for (let j = 0; j < h; ++j) {
+        for (let i = 0; i < w; ++i) {
+          const dist = Math.hypot(i + 0.5 - w / 2, j + 0.5 - h / 2);
           let cover = Math.min(Math.max(r - dist + 0.5, 0), 1);
-          const col = dist > r - 1.5 ? border : fill;
-          if (!filled && dist <= r - 1.5) cover = 0;
-          const at = (j * d + i) * 4;
+          const col = dist > r - rim ? border : fill;
+          if (!filled && dist <= r - rim) cover = 0;
+          const at = (j * w + i) * 4;
           img.data[at] = (col >> 16) & 255;
           img.data[at + 1] = (col >> 8) & 255;
           img.data[at + 2] = col & 255;
@@ -413,7 +466,7 @@ const Blixo = {
       c.putImageData(img, 0, 0);
       this.circles[key] = made;
     }
-    this.ctx.drawImage(made, x, y);
+    this.ctx.drawImage(made, left, top);
   },
 
   // The text's width and height (ascent and descent of the font) in pixels, as w * 65536 + h.
@@ -423,12 +476,17 @@ const Blixo = {
     return Math.ceil(m.width) * 65536 + Math.ceil(m.fontBoundingBoxAscent + m.fontBoundingBoxDescent);
   },
 
+  // A text in the game's pixels, drawn at the canvas's: its font scaled, its start on a whole
+  // pixel of the canvas.
   text(font, text, c, x, y) {
     this.ctx.font = font;
     this.ctx.fillStyle = this.colour(c);
     this.ctx.textBaseline = 'alphabetic';
     const m = this.ctx.measureText(text);
-    this.ctx.fillText(text, x, y + Math.ceil(m.fontBoundingBoxAscent));
+    this.ctx.save();
+    this.ctx.setTransform(this.kx, 0, 0, this.ky, 0, 0);
+    this.ctx.fillText(text, this.edgeX(x) / this.kx, (this.edgeY(y) + Math.ceil(m.fontBoundingBoxAscent * this.ky)) / this.ky);
+    this.ctx.restore();
   },
 
   // The mouse pointer over the canvas: a picture of the site, or the usual arrow.

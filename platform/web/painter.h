@@ -1,6 +1,7 @@
 #pragma once
-// Paints the screens and their controls on the page's 800 x 600 canvas (the browser's 2D
-// drawing), only within the damaged parts: what lies outside them stays as it was drawn.
+// Paints the screens and their controls in the game's 800 x 600 pixels on the page's canvas (the
+// browser's 2D drawing, which scales them to the screen's pixels), only within the damaged
+// parts: what lies outside them stays as it was drawn.
 #include <string>
 
 #include "platform/scene_painter.h"

@@ -4,7 +4,9 @@ and its rooms; the page opens in headless Chromium, driven over the DevTools pro
 and clicks, reading the canvas's pixels. It checks the menu, NEXT leading through the intro to
 the match, a held D moving the left mallet, a goal opening the goal pause and Space closing
 it, and Escape ending the game with the page's offer to start again; the help in a monospaced
-face, scrolled by its keys and within a phone's width; three matches in a row (on clocks made
+face, scrolled by its keys and within a phone's width; on a 1920 x 1080 screen at a device
+scale of 2 the canvas holding the screen's pixels and a control's edge crisp, and at scales
+of 2, 1.75 and 3 the parts redrawn matching the whole; three matches in a row (on clocks made
 to run fast) leaving the page's DOM, listeners and heap where the first left them. On a line of
 1.6 Mbit/s the loading bar shows at once and rises, and the menu is drawn in its own faces only;
 a site without its code or pictures is told in one line, and fonts that never come hold the menu
@@ -125,6 +127,23 @@ def serve(folder):
     return rooms, m.group(1)
 
 
+# The canvas's pixels over a rectangle of the game's 800 x 600, one for each of the game's (the
+# canvas pixel at its centre), as getImageData gives them: the canvas holds the screen's pixels,
+# more or fewer than the game's. Defined in every page the browser opens.
+GAME_PIXELS = """window.gamePixels = (x, y, w, h) => {
+  const kx = Blixo.canvas.width / 800, ky = Blixo.canvas.height / 600;
+  const at = (v, k) => Math.floor((v + 0.5) * k), left = at(x, kx), top = at(y, ky);
+  const all = Blixo.ctx.getImageData(left, top, at(x + w - 1, kx) - left + 1, at(y + h - 1, ky) - top + 1);
+  const data = new Uint8ClampedArray(w * h * 4);
+  for (let j = 0; j < h; ++j)
+    for (let i = 0; i < w; ++i) {
+      const from = ((at(y + j, ky) - top) * all.width + at(x + i, kx) - left) * 4;
+      data.set(all.data.subarray(from, from + 4), (j * w + i) * 4);
+    }
+  return {width: w, height: h, data};
+};"""
+
+
 class Browser:
     """Headless Chromium and one page of it, over the DevTools protocol."""
 
@@ -154,6 +173,7 @@ class Browser:
             self.call(f"{domain}.enable")
         # A window of a usual size: the canvas is scaled up to fill it.
         self.call("Emulation.setDeviceMetricsOverride", width=1024, height=768, deviceScaleFactor=1, mobile=False)
+        self.call("Page.addScriptToEvaluateOnNewDocument", source=GAME_PIXELS)
 
     def close(self):
         self.process.terminate()
@@ -206,9 +226,9 @@ class Browser:
         return result["result"].get("value")
 
     def pixel(self, x, y):
-        """The canvas's colour at (x, y) of its 800 x 600 pixels, as "rrggbb"."""
+        """The canvas's colour at (x, y) of the game's 800 x 600 pixels, as "rrggbb"."""
         rgba = self.evaluate(f"typeof Blixo === 'undefined' || !Blixo.ctx ? [0, 0, 0] :"
-                             f" Array.from(Blixo.ctx.getImageData({x}, {y}, 1, 1).data)")
+                             f" Array.from(gamePixels({x}, {y}, 1, 1).data)")
         return "%02x%02x%02x" % tuple(rgba[:3])
 
     def wait_for_pixel(self, x, y, colour, seconds, what):
@@ -286,7 +306,7 @@ def strike_until_goal(browser, seconds):
 
 
 # Darker pixels in player 2's name box (its text; the box is light yellow).
-INK_IN_NAME_BOX_2 = ("(() => { const d = Blixo.ctx.getImageData(552, 406, 190, 30).data; let n = 0;"
+INK_IN_NAME_BOX_2 = ("(() => { const d = gamePixels(552, 406, 190, 30).data; let n = 0;"
                      " for (let i = 0; i < d.length; i += 4) if (d[i] < 153) ++n; return n; })()")
 
 
@@ -370,12 +390,13 @@ def run(browser, site):
 
     if browser.evaluate(INK_IN_NAME_BOX_2) != 0:
         fail("player 2's name box is not empty on a fresh menu")
+    crisp_on_a_large_screen(browser)
 
     step("names in any script")
     # Each script typed into player 1's name box adds ink of its own there (columns of the
     # light yellow box that hold darker text); the fonts for CJK and emoji arrive as needed.
     # The box has the focus from the start: no click is needed before typing.
-    ink = ("(() => { const d = Blixo.ctx.getImageData(158, 402, 200, 36).data; let n = 0;"
+    ink = ("(() => { const d = gamePixels(158, 402, 200, 36).data; let n = 0;"
            " for (let x = 0; x < 200; ++x) for (let y = 0; y < 36; ++y)"
            " if (d[(y * 200 + x) * 4] < 153) { ++n; break; } return n; })()")
     before = browser.evaluate(ink)
@@ -456,7 +477,7 @@ def run(browser, site):
     if not strike_until_goal(browser, 30):
         fail("no goal within half a minute of play")
     browser.shot("goal")
-    red = browser.evaluate("(() => { const d = Blixo.ctx.getImageData(126, 144, 511, 83).data; let n = 0;"
+    red = browser.evaluate("(() => { const d = gamePixels(126, 144, 511, 83).data; let n = 0;"
                            " for (let i = 0; i < d.length; i += 4) if (d[i] > 200 && d[i+1] < 60 && d[i+2] < 60) ++n;"
                            " return n; })()")
     if red < 500:
@@ -493,6 +514,7 @@ def run(browser, site):
     browser.pump(0.3)
     if browser.evaluate(canvas) != parts:
         fail("the canvas drawn whole differs from the one drawn in parts")
+    parts_at_fractional_scales(browser)
 
     step("Escape ends the game")
     browser.key("Escape", True)
@@ -537,6 +559,91 @@ def run(browser, site):
 
 
 
+def at_screen(browser, width, height, scale):
+    """The page on a screen of width x height at a device scale, once its canvas holds the
+    screen's pixels and is drawn anew; that scale of the canvas's pixels to the game's."""
+    browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
+                 mobile=False)
+    sized = (f"devicePixelRatio === {scale} && innerWidth === {width} &&"
+             " Math.abs(Blixo.canvas.getBoundingClientRect().width * devicePixelRatio - Blixo.canvas.width) < 0.1 &&"
+             " Math.abs(Blixo.canvas.getBoundingClientRect().height * devicePixelRatio - Blixo.canvas.height) < 0.1")
+    wait_until(browser, sized, 10, f"the canvas's pixels at {width} x {height}, scale {scale}")
+    # A new size clears the canvas (black); the game draws it whole at its next pass.
+    wait_until(browser, "gamePixels(0, 300, 800, 1).data.some(v => v > 0)", 10, "the canvas drawn at its new size")
+    browser.pump(0.2)
+    return browser.evaluate("Blixo.canvas.width / 800")
+
+
+def parts_match_whole(browser, what):
+    """The canvas drawn in parts as they changed is the canvas drawn whole anew: no seam, no
+    part drawn a pixel off (compared in the page: the canvas is millions of pixels)."""
+    browser.evaluate("window.drawnInParts = Blixo.ctx.getImageData(0, 0, Blixo.canvas.width, Blixo.canvas.height), 0")
+    browser.evaluate("Blixo.push('R')")
+    browser.pump(0.3)
+    differ = browser.evaluate("(() => { const a = window.drawnInParts, w = a.width, b = Blixo.ctx.getImageData(0, 0,"
+                              " w, a.height).data, d = a.data; let n = 0, x0 = w, y0 = 1e9, x1 = -1, y1 = -1;"
+                              " for (let i = 0; i < d.length; i += 4) if (d[i] !== b[i] || d[i + 1] !== b[i + 1] ||"
+                              " d[i + 2] !== b[i + 2]) { ++n; const x = (i / 4) % w, y = Math.floor(i / 4 / w);"
+                              " x0 = Math.min(x0, x); x1 = Math.max(x1, x); y0 = Math.min(y0, y); y1 = Math.max(y1, y); }"
+                              " window.drawnInParts = null; return [n, x0, y0, x1, y1]; })()")
+    if differ[0]:
+        fail(f"{what}: the canvas drawn whole differs from the one drawn in parts in {differ[0]} pixels,"
+             f" from {differ[1]},{differ[2]} to {differ[3]},{differ[4]} of the canvas")
+
+
+def soft_pixels(browser, x, y, dx, dy, steps, line, inside):
+    """Across an edge of a control, from the game's pixel (x, y) one canvas pixel at a time along
+    (dx, dy): how many canvas pixels the line's colour runs, and how many lie between it and the
+    control's colour inside (a line drawn soft blends into both)."""
+    colours = browser.evaluate(f"(() => {{ const X = Math.floor(({x} + 0.5) * Blixo.canvas.width / 800),"
+                               f" Y = Math.floor(({y} + 0.5) * Blixo.canvas.height / 600), out = [];"
+                               f" for (let i = 0; i < {steps}; ++i) {{ const d = Blixo.ctx.getImageData(X + i * {dx},"
+                               f" Y + i * {dy}, 1, 1).data; out.push('%' + [0, 1, 2].map(c => d[c].toString(16)"
+                               " .padStart(2, '0')).join('')); } return out; })()")
+    colours = [c[1:] for c in colours]
+    if line not in colours or inside not in colours:
+        fail(f"no edge of {line} into {inside} across {x},{y}: {colours}")
+    first = colours.index(line)
+    run = next((i for i in range(first, len(colours)) if colours[i] != line), len(colours)) - first
+    soft = colours.index(inside, first) - first - run
+    return run, soft, colours
+
+
+def crisp_on_a_large_screen(browser):
+    step("a screen of 1920 x 1080 at a device scale of 2: the canvas holds its pixels, a control's edge is crisp")
+    k = at_screen(browser, 1920, 1080, 2)
+    if k < 3:
+        fail(f"the canvas has {k:.2f} pixels for each of the game's at a device scale of 2")
+    # Player 1's name box (a light yellow box from 153,399, 209 x 44 of the game's pixels) has a
+    # sunken edge one game pixel thick: grey at its left and top.
+    for x, y, dx, dy, what in ((150, 421, 1, 0, "left"), (250, 396, 0, 1, "top")):
+        run, soft, colours = soft_pixels(browser, x, y, dx, dy, int(8 * k), "606060", "ffff80")
+        if run < int(k) or soft > 2:
+            fail(f"the name box's {what} edge is {run} canvas pixels of its grey and {soft} soft ones"
+                 f" ({k:.2f} canvas pixels to one of the game's): {colours}")
+    browser.shot("menu-scale-2")
+    # A click still lands on the game's pixel it is aimed at: LEVEL 2 is lit.
+    browser.click(60, 160)
+    wait_until(browser, "(() => { const d = gamePixels(10, 142, 186, 43).data; let n = 0;"
+               " for (let i = 0; i < d.length; i += 4) if (d[i] > 240 && d[i + 1] > 240 && d[i + 2] < 40) ++n;"
+               " return n > 100; })()", 5, "LEVEL 2 lit in yellow after a click on it at a device scale of 2")
+    at_screen(browser, 1024, 768, 1)
+
+
+def parts_at_fractional_scales(browser):
+    step("the parts redrawn match the whole at device scales of 2, 1.75 and 3 on a 1920 x 1080 screen")
+    for scale, key in ((2, "a"), (1.75, "d"), (3, "a")):
+        at_screen(browser, 1920, 1080, scale)
+        # The left mallet steps aside and stops: its box drawn again in parts, at a scale that
+        # puts the game's pixels on no whole number of the canvas's.
+        browser.key(key, True)
+        browser.pump(0.25)
+        browser.key(key, False)
+        browser.pump(0.5)
+        parts_match_whole(browser, f"the match at a device scale of {scale}")
+    at_screen(browser, 1024, 768, 1)
+
+
 LONG_NAME_END = " Παπαδόπουλος Жуковский 東京都市 Ωμέγας"
 
 
@@ -579,10 +686,10 @@ def open_page(browser, url):
     wait_until(browser, f"location.href === {json.dumps(url)} && document.readyState === 'complete' &&"
                " typeof Blixo !== 'undefined' && Blixo.playing === true", 10, f"the page {url} loaded")
 # A fingerprint of the right mallet's start place on the match screen.
-RIGHT_MALLET = ("(() => { const d = Blixo.ctx.getImageData(632, 283, 25, 71).data; let h = 0;"
+RIGHT_MALLET = ("(() => { const d = gamePixels(632, 283, 25, 71).data; let h = 0;"
                 " for (const v of d) h = (h * 31 + v) | 0; return h; })()")
 # Columns of player 1's name box (light yellow) that hold darker text.
-INK_IN_NAME_BOX_1 = ("(() => { const d = Blixo.ctx.getImageData(158, 402, 200, 36).data; let n = 0;"
+INK_IN_NAME_BOX_1 = ("(() => { const d = gamePixels(158, 402, 200, 36).data; let n = 0;"
                      " for (let x = 0; x < 200; ++x) for (let y = 0; y < 36; ++y)"
                      " if (d[(y * 200 + x) * 4] < 153) { ++n; break; } return n; })()")
 
