@@ -313,6 +313,11 @@ INK_IN_NAME_BOX_2 = ("(() => { const d = gamePixels(552, 406, 190, 30).data; let
 HELP_TEXT = "document.querySelector('#help pre')"
 
 
+def near(colour, expected, levels):
+    """Whether two "rrggbb" colours are within so many levels in each channel."""
+    return all(abs(int(colour[i:i + 2], 16) - int(expected[i:i + 2], 16)) <= levels for i in (0, 2, 4))
+
+
 def press(browser, name, times=1):
     for _ in range(times):
         browser.key(name, True)
@@ -459,7 +464,8 @@ def run(browser, site):
         fail(f"the match came {time.time() - clicked:.1f} s after NEXT, without the intro")
     for x, y, colour, what in ((52, 231, "e02020", "left goal line"), (747, 300, "e02020", "right goal line"),
                                (380, 536, "20e0f0", "bottom bumper")):
-        if browser.pixel(x, y) != colour:
+        # (The background is a picture scaled smoothly to the canvas: a few levels either way.)
+        if not near(browser.pixel(x, y), colour, 8):
             fail(f"{what}: {browser.pixel(x, y)} at {x},{y}, not {colour}")
 
     browser.shot("match")
