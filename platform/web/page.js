@@ -146,7 +146,7 @@ const Blixo = {
     if (this.playing && !this.helpShown()) document.getElementById('typing').focus({preventScroll: true});
   },
 
-  // The canvas fills the window with its shape kept.
+  // The canvas fills the window with its shape kept (beside the thumb pads once they show).
   fit() {
     this.fitBar();
     const bar = document.getElementById('bar').offsetHeight;
@@ -261,7 +261,10 @@ const Blixo = {
   showPads() {
     if (document.body.classList.contains('touch')) return;
     document.body.classList.add('touch');
-    document.getElementById('full-screen').hidden = !document.fullscreenEnabled;
+    const full = document.getElementById('full-screen');
+    const offerFullScreen = () => { full.hidden = !document.fullscreenEnabled || !!document.fullscreenElement; };
+    document.addEventListener('fullscreenchange', offerFullScreen);
+    offerFullScreen();
     this.fit();
   },
 

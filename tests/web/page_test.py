@@ -865,6 +865,16 @@ def touch_play(browser, site):
                    f"the typing field focused by a tap on a name box (before it: {focused!r})")
         if focused == "typing":
             fail("the typing field kept the focus after a tap on a level")
+        # "full screen" asks for landscape too, which this browser refuses: the refusal is taken
+        # (an error in the console would fail the run) and the game plays on.
+        full = browser.evaluate("(() => { const r = document.getElementById('full-screen').getBoundingClientRect();"
+                                " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+        touches(browser, "touchStart", full)
+        touches(browser, "touchEnd")
+        wait_until(browser, "!!document.fullscreenElement && document.getElementById('full-screen').hidden", 5,
+                   "full screen after a tap on its button")
+        browser.evaluate("document.exitFullscreen()")
+        wait_until(browser, "!document.fullscreenElement", 5, "full screen left")
         tap_canvas(browser, 719, 567)
         browser.wait_for_pixel(128, 316, "000000", 15, "the match after taps on level 1 and NEXT")
 
