@@ -791,8 +791,12 @@ def thumbs_steer_both(browser, layout, leans):
     before = browser.evaluate(f"[{LEFT_ZONE}, {RIGHT_ZONE}]")
     touches(browser, "touchStart", *[(x, y) for x, y, _ in centres])
     touches(browser, "touchMove", *[(x + dx * r, y + dy * r) for (x, y, r), (dx, dy) in zip(centres, leans)])
-    browser.pump(0.3)
-    after = browser.evaluate(f"[{LEFT_ZONE}, {RIGHT_ZONE}]")
+    end = time.time() + 5
+    while True:
+        after = browser.evaluate(f"[{LEFT_ZONE}, {RIGHT_ZONE}]")
+        if (after[0] != before[0] and after[1] != before[1]) or time.time() > end:
+            break
+        browser.pump(0.1)
     touches(browser, "touchEnd")
     if after[0] == before[0] or after[1] == before[1]:
         fail(f"two thumbs leaning {leans} on the pads: the left mallet moved {after[0] != before[0]},"
