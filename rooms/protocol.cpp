@@ -60,7 +60,14 @@ std::optional<Message> readPingOrPong(std::string_view verb, std::string_view wo
     return Pong{*n};
 }
 
-constexpr std::string_view kRefusalWords[] = {"full", "unknown", "tries", "busy", "shutdown", "expired"};
+constexpr std::string_view kRefusalWords[] = {"full", "unknown", "tries",   "busy",   "shutdown", "expired",
+                                              "late", "long",    "crowded", "behind", "watcher"};
+
+// Whether a refusal names the room it refers to.
+bool namesRoom(Refusal why) {
+    return why == Refusal::Full || why == Refusal::Unknown || why == Refusal::Expired || why == Refusal::Late ||
+           why == Refusal::Long || why == Refusal::Crowded;
+}
 
 }  // namespace
 
@@ -112,6 +119,9 @@ std::string writeRequest(const Request& request) {
         std::string operator()(const Open&) const { return "open"; }
         std::string operator()(const Join& j) const { return "join " + j.code; }
         std::string operator()(const LetGo&) const { return "letgo"; }
+        std::string operator()(const Bye&) const { return "bye"; }
+        std::string operator()(const Rejoin& r) const { return "rejoin " + r.code + " " + r.token; }
+        std::string operator()(const Watch& w) const { return "watch " + w.code; }
     } write;
     return std::visit(write, request);
 }
@@ -123,7 +133,11 @@ std::optional<Request> readRequest(std::string_view text) {
     const std::size_t count = words->size();
     if (count == 1 && verb == "open") return Open{};
     if (count == 1 && verb == "letgo") return LetGo{};
+    if (count == 1 && verb == "bye") return Bye{};
     if (count == 2 && verb == "join" && isCode((*words)[1])) return Join{std::string((*words)[1])};
+    if (count == 2 && verb == "watch" && isCode((*words)[1])) return Watch{std::string((*words)[1])};
+    if (count == 3 && verb == "rejoin" && isCode((*words)[1]) && isToken((*words)[2]))
+        return Rejoin{std::string((*words)[1]), std::string((*words)[2])};
     if (count == 2 && (verb == "ping" || verb == "pong")) return readPingOrPong<Request>(verb, (*words)[1]);
     return std::nullopt;
 }
@@ -137,6 +151,13 @@ std::string writeNotice(const Notice& notice) {
         std::string operator()(const Seated& s) const { return "seat " + s.token; }
         std::string operator()(const Paired&) const { return "paired"; }
         std::string operator()(const Parted&) const { return "parted"; }
+        std::string operator()(const Rejoined& r) const { return "rejoined " + std::to_string(r.seat); }
+        std::string operator()(const Watching& w) const { return "watching " + w.code; }
+        std::string operator()(const Live&) const { return "live"; }
+        std::string operator()(const Away& a) const { return "away " + std::to_string(a.seconds); }
+        std::string operator()(const Back&) const { return "back"; }
+        std::string operator()(const Watchers& w) const { return "watchers " + std::to_string(w.count); }
+        std::string operator()(const Ended&) const { return "ended"; }
         std::string operator()(const Refused& r) const {
             std::string text = "refused " + std::string(kRefusalWords[std::size_t(r.why)]);
             return r.code.empty() ? text : text + " " + r.code;
@@ -155,11 +176,22 @@ std::optional<Notice> readNotice(std::string_view text) {
     if (w.size() == 2 && verb == "seat" && isToken(w[1])) return Seated{std::string(w[1])};
     if (w.size() == 1 && verb == "paired") return Paired{};
     if (w.size() == 1 && verb == "parted") return Parted{};
+    if (w.size() == 2 && verb == "rejoined" && (w[1] == "1" || w[1] == "2")) return Rejoined{w[1][0] - '0'};
+    if (w.size() == 2 && verb == "watching" && isCode(w[1])) return Watching{std::string(w[1])};
+    if (w.size() == 1 && verb == "live") return Live{};
+    if (w.size() == 1 && verb == "back") return Back{};
+    if (w.size() == 1 && verb == "ended") return Ended{};
+    if (w.size() == 2 && (verb == "away" || verb == "watchers")) {
+        const auto n = numberOf(w[1]);
+        if (!n) return std::nullopt;
+        if (verb == "away") return Away{*n};
+        return Watchers{*n};
+    }
     if ((w.size() == 2 || w.size() == 3) && verb == "refused") {
         const auto* word = std::find(std::begin(kRefusalWords), std::end(kRefusalWords), w[1]);
         if (word == std::end(kRefusalWords)) return std::nullopt;
         const auto why = Refusal(word - std::begin(kRefusalWords));
-        const bool named = why == Refusal::Full || why == Refusal::Unknown || why == Refusal::Expired;
+        const bool named = namesRoom(why);
         if (named != (w.size() == 3) || (named && !isCode(w[2]))) return std::nullopt;
         return Refused{why, named ? std::string(w[2]) : std::string()};
     }
@@ -175,6 +207,14 @@ std::string describe(const Refused& refused, const std::string& server) {
     case Refusal::Busy: return "the room server " + server + " has no room for more players now; try again later";
     case Refusal::Shutdown: return "the server is shutting down";
     case Refusal::Expired: return "no one joined room " + refused.code + " in time, and it closed: open a new room";
+    case Refusal::Late:
+        return "the seat in room " + refused.code + " was held for a while, and given up: open a new room";
+    case Refusal::Long:
+        return "room " + refused.code +
+               " has played longer than the server keeps: it can no longer be rejoined or watched";
+    case Refusal::Crowded: return "room " + refused.code + " has as many watchers as it takes; try again later";
+    case Refusal::Behind: return "the watcher fell too far behind the match and was let go";
+    case Refusal::Watcher: return "a watcher does not play: it sent a game message and was let go";
     }
     return "the room server refused";
 }

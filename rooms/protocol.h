@@ -13,6 +13,26 @@
 //   ping N, pong N passed to the other      refused WHY [CODE] no room, no seat: then closed
 //                  player, who answers a    ping N, pong N    the other player's
 //                  ping with its pong
+//   bye            the player leaves for good (before closing): his seat is not held
+//   rejoin CODE TOKEN  takes back the seat  rejoined SEAT     the seat (1 host, 2 guest) is
+//                  that TOKEN was given                       back; the match's log follows
+//   watch CODE     watches the room's match watching CODE     the room's log follows
+//                                           live              the log is over: what follows
+//                                                             is played now
+//                                           away SECONDS      the other player's connection
+//                                                             dropped; his seat is held so long
+//                                           back              the other player took it back
+//                                           watchers N        so many watch the match
+//                                           ended             (to a watcher) the match is over
+//
+// The room keeps its match: every game message of its two players since they were paired, in
+// the order the server got them, up to a bound. A rejoining player and a watcher get that log
+// as binary frames, each the seat that sent it (one byte, 1 or 2) and the message; then `live`.
+// From then on a watcher gets each player's messages so, as they come, and a player who
+// rejoined gets the other player's as any player does (without the seat). A connection that
+// ends without `bye` is taken as dropped: the seat is held for a while (`away`), and only the
+// holder of its token may take it back. A room whose log outgrew its bound can no longer be
+// rejoined or watched.
 //
 // A room's code is short and read aloud: six characters of Crockford's base 32 (no I, L, O
 // or U; typed, O reads as 0 and I and L as 1, and case does not matter), 30 bits from the
@@ -69,7 +89,18 @@ struct Pong {
     std::uint32_t number = 0;
     bool operator==(const Pong&) const = default;
 };
-using Request = std::variant<Open, Join, LetGo, Ping, Pong>;
+struct Bye {
+    bool operator==(const Bye&) const = default;
+};
+struct Rejoin {
+    std::string code, token;
+    bool operator==(const Rejoin&) const = default;
+};
+struct Watch {
+    std::string code;
+    bool operator==(const Watch&) const = default;
+};
+using Request = std::variant<Open, Join, LetGo, Ping, Pong, Bye, Rejoin, Watch>;
 
 std::string writeRequest(const Request& request);
 // The request the text holds, or nothing (an unknown word, a bad code, a word too many).
@@ -91,6 +122,31 @@ struct Paired {
 struct Parted {
     bool operator==(const Parted&) const = default;
 };
+struct Rejoined {
+    int seat = 1;  // 1 the host's, 2 the guest's
+    bool operator==(const Rejoined&) const = default;
+};
+struct Watching {
+    std::string code;
+    bool operator==(const Watching&) const = default;
+};
+struct Live {
+    bool operator==(const Live&) const = default;
+};
+struct Away {
+    std::uint32_t seconds = 0;
+    bool operator==(const Away&) const = default;
+};
+struct Back {
+    bool operator==(const Back&) const = default;
+};
+struct Watchers {
+    std::uint32_t count = 0;
+    bool operator==(const Watchers&) const = default;
+};
+struct Ended {
+    bool operator==(const Ended&) const = default;
+};
 enum class Refusal {
     Full,      // both seats are taken
     Unknown,   // no room has the code (or it expired)
@@ -98,13 +154,23 @@ enum class Refusal {
     Busy,      // the server, or this address, has as many rooms or connections as it takes
     Shutdown,  // the server is shutting down
     Expired,   // (to a host) no one joined the room in time
+    Late,      // the seat was held for its player, but he did not come back in time
+    Long,      // the room's match outgrew the log the server keeps: it can no longer be
+               // rejoined or watched
+    Crowded,   // the room has as many watchers as it takes
+    Behind,    // (to a watcher) it fell too far behind the match and was let go
+    Watcher,   // (to a watcher) it sent a game message: a watcher does not play
 };
 struct Refused {
     Refusal why = Refusal::Unknown;
-    std::string code;  // for Full, Unknown and Expired
+    std::string code;  // for Full, Unknown, Expired, Late, Long and Crowded
     bool operator==(const Refused&) const = default;
 };
-using Notice = std::variant<Opened, Seated, Paired, Parted, Refused, Ping, Pong>;
+using Notice = std::variant<Opened, Seated, Paired, Parted, Refused, Ping, Pong, Rejoined, Watching, Live, Away, Back,
+                            Watchers, Ended>;
+
+// The seat byte before a game message in a log or to a watcher.
+inline constexpr std::uint8_t kHostSeatByte = 1, kGuestSeatByte = 2;
 
 std::string writeNotice(const Notice& notice);
 std::optional<Notice> readNotice(std::string_view text);

@@ -52,6 +52,10 @@ void RoomTable::request(ConnectionId id, const rooms::Request& request, Time now
         void operator()(const rooms::LetGo&) const { table.letGo(id, player, now); }
         void operator()(const rooms::Ping& ping) const { table.pass(id, ping); }
         void operator()(const rooms::Pong& pong) const { table.pass(id, pong); }
+        // The room's log, rejoining and watching come next; until then they are out of place.
+        void operator()(const rooms::Bye&) const {}
+        void operator()(const rooms::Rejoin&) const { table.fault(id, "rejoin: not served here", now); }
+        void operator()(const rooms::Watch&) const { table.fault(id, "watch: not served here", now); }
     } handle{*this, id, player, now};
     std::visit(handle, request);
 }

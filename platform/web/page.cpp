@@ -17,8 +17,9 @@ namespace platform::web {
 namespace {
 
 // clang-format off
-EM_ASYNC_JS(char*, loadPage, (const char* pictures), {
-    const wrong = await Blixo.load(UTF8ToString(pictures).split('\n'));
+EM_JS(void, loadPage, (const char* pictures), { Blixo.load(UTF8ToString(pictures).split('\n')); });
+EM_ASYNC_JS(char*, waitForFirstScreen, (const char* fonts, int ms), {
+    const wrong = await Blixo.firstScreen(UTF8ToString(fonts), ms);
     return wrong ? allocateUTF8(wrong) : 0;
 });
 EM_ASYNC_JS(void, waitForRecords, (int ms), { await Blixo.wait(ms); });
@@ -55,6 +56,8 @@ std::string taken(char* made) {
 }
 
 constexpr std::int64_t kMs = kUnitsPerMs;
+// How long the first screen waits for its fonts on a slow line.
+constexpr int kFontsAwaitedMs = 4000;
 
 // The game's virtual-key code of a browser key (its `key` and its `code`), or -1 for keys the
 // game never names. Letters by their label where it is one, else by their place; the keypad's
@@ -83,7 +86,7 @@ Page::Page(const std::vector<std::string>& pictures)
     : pads_([this](Input input) { inputs_.push_back(std::move(input)); }) {
     std::string list;
     for (const std::string& p : pictures) list += (list.empty() ? "" : "\n") + p;
-    if (std::string wrong = taken(loadPage(list.c_str())); !wrong.empty()) throw Fatal(wrong);
+    loadPage(list.c_str());
 }
 
 void Page::playCue(const std::string& name) { playCueNamed(name.c_str()); }
@@ -229,6 +232,16 @@ void Page::afterRecords() {
     // Both taken: the machine's scene and the page's own reasons to draw.
     const bool sceneChanged = takeSceneChange();
     if (!std::exchange(redraw_, false) && !sceneChanged) return;
+    // The first screen is drawn once the pictures and its fonts are there (the fonts: unless a
+    // while has passed), so that no text of it is seen in another face first. The loading bar
+    // goes with the first drawing, with a screen or without (a page that meets the other player
+    // first shows only its notice).
+    if (!fontsAwaited_) {
+        const std::string fonts = Painter::shownFonts();
+        fontsAwaited_ = !fonts.empty();
+        if (std::string wrong = taken(waitForFirstScreen(fonts.c_str(), kFontsAwaitedMs)); !wrong.empty())
+            throw Fatal(wrong);
+    }
     painter_.paint(painter_.nextFrame(damage_));
 }
 

@@ -26,7 +26,8 @@ struct Fatal : std::runtime_error {
 
 class Page final : public Devices, public LivePlay {
 public:
-    // Loads the pictures; throws Fatal when one cannot be had.
+    // Takes the pictures as they come; the first drawing waits for them, and throws Fatal when
+    // one cannot be had.
     explicit Page(const std::vector<std::string>& pictures);
 
     void playCue(const std::string& name) override;
@@ -85,6 +86,7 @@ private:
     std::array<std::array<int, 2>, 2> padButtons_{};  // each player's pad: A and Start down
     std::string pointer_;  // the pointer picture shown over the canvas
     bool redraw_ = true;   // the page itself needs drawing (a font arrived, the help went)
+    bool fontsAwaited_ = false;  // the first screen with texts waited for its fonts
     std::optional<RoomAsk> roomAsk_;
 };
 

@@ -53,26 +53,172 @@ const Blixo = {
 
   // ---- Start ---------------------------------------------------------------------------
 
-  // Loads the pictures; resolves to "" or to what is wrong. The fonts come as the screens first
-  // draw with them (the page draws again then), so that only the cuts in use are fetched.
-  async load(pictures) {
+  // Takes the pictures as they come (fetched since the game's code came): the first drawing
+  // waits for them and for the first screen's fonts (firstScreen). Another screen's fonts come
+  // as it first draws with them (the page draws again then), so that only the cuts in use are
+  // fetched.
+  load(pictures) {
     this.canvas = document.getElementById('game');
     this.ctx = this.canvas.getContext('2d', {alpha: false});
     this.listen();
+    this.picturesTaken = Promise.all(pictures.map(async name => {
+      this.images[name] = await (this.arrivingPictures[name] || this.fetchPicture(this.fileName(name)));
+    }));
+    this.picturesTaken.catch(() => {});  // firstScreen() tells what is wrong
+    document.fonts.addEventListener('loadingdone', (e) => {
+      if (e.fontfaces.some(face => !this.drawnWith.has(face))) this.push('F');
+    });
+    this.playing = true;
+    this.focusTyping();  // the first name box has the focus: a player can type at once
+  },
+
+  // ---- Loading: the first screen's files, counted on the loading bar as they arrive -----------
+
+  arriving: {},          // file: {got, of} bytes
+  arrivingPictures: {},  // file: a Promise of its ImageBitmap
+  drawnWith: new Set(),  // the font faces there when the first screen was drawn
+
+  // Fetches the game's script and its code, then the pictures: the game, started, names the
+  // fonts its first screen draws with, which then come beside the pictures.
+  startLoading() {
+    const pictures = this.files.filter(f => /\.png$/i.test(f));
+    for (const name of pictures) this.arriving[name] = {got: 0, of: this.sizes[name] || 0};
+    this.code = this.fetchCounted('blixo-blaxo.wasm').then(blob => blob.arrayBuffer());
+    this.code.catch(() => {});  // instantiate() tells what is wrong
+    const started = this.fetchCounted('blixo-blaxo.js').then(blob => blob.text()).then(text => {
+      const script = document.createElement('script');
+      script.textContent = text + '\n//# sourceURL=blixo-blaxo.js';
+      document.body.appendChild(script);
+    });
+    started.catch(e => this.loadingFailed(e));
+    Promise.all([this.code, started]).then(() => {
+      for (const name of pictures) {
+        this.arrivingPictures[name] = this.fetchPicture(name);
+        this.arrivingPictures[name].catch(() => {});  // firstScreen() tells what is wrong
+      }
+    }, () => {});
+  },
+
+  // The game's code, once it has come (emscripten asks for it once its script runs).
+  instantiate(imports, done) {
+    this.code.then(bytes => WebAssembly.instantiate(bytes, imports))
+      .then(made => done(made.instance, made.module), e => this.loadingFailed(e));
+    return {};
+  },
+
+  async fetchPicture(name) {
+    const file = await this.fetchCounted(name);
     try {
-      await Promise.all(pictures.map(name => new Promise((resolve, reject) => {
-        const image = new Image();
-        image.onload = () => { this.images[name] = image; resolve(); };
-        image.onerror = () => reject(new Error('the picture ' + name + ' is missing or unreadable'));
-        image.src = this.fileName(name);
-      })));
+      return await createImageBitmap(file);
+    } catch (e) {
+      throw new Error('the picture ' + name + ' is unreadable');
+    }
+  },
+
+  // A file of the site as a Blob, its bytes counted on the bar as they come. Its size is known
+  // from the build (pictures, fonts) until the server says it.
+  async fetchCounted(name) {
+    const tally = this.arriving[name] = this.arriving[name] || {got: 0, of: this.sizes[name] || 0};
+    let response;
+    try {
+      response = await fetch(name);
+    } catch (e) {
+      throw new Error('cannot fetch ' + name + ' (' + e.message + '): is the server running?');
+    }
+    if (!response.ok) throw new Error('the file ' + name + ' is missing (' + response.status + ')');
+    const length = Number(response.headers.get('Content-Length'));
+    if (length && !response.headers.get('Content-Encoding')) tally.of = length;
+    const reader = response.body.getReader(), parts = [];
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      parts.push(value);
+      tally.got += value.length;
+      this.showLoading();
+    }
+    tally.of = tally.got;
+    this.showLoading();
+    return new Blob(parts);
+  },
+
+  // The bar shows what has arrived of all that is known to come, once a frame; it never goes
+  // back when a file joins (the fonts, once the game names them), it waits for the count.
+  showLoading() {
+    if (this.loadingFrame) return;
+    this.loadingFrame = requestAnimationFrame(() => {
+      this.loadingFrame = 0;
+      const all = Object.values(this.arriving);
+      const of = all.reduce((sum, t) => sum + Math.max(t.of, t.got), 0);
+      const got = all.reduce((sum, t) => sum + t.got, 0);
+      const bar = document.querySelector('#loading progress');
+      bar.value = Math.max(bar.value, of ? got / of : 0);
+      const mb = (bytes) => (bytes / 1e6).toFixed(1);
+      document.querySelector('#loading span').textContent = 'loading: ' + mb(got) + ' of ' + mb(of) + ' MB';
+    });
+  },
+
+  // The first drawing waits for the pictures, then for the faces of the first screen's fonts
+  // (canvas fonts, one a line) for ms at most: after that it is drawn in the fallback and drawn
+  // again when they come. Resolves to "" or to what is wrong. The loading bar goes as the
+  // first screen is drawn, in the same frame.
+  async firstScreen(fonts, ms) {
+    const faces = this.faceFiles();
+    const waits = [...new Set(fonts.split('\n').filter(f => f).map(f => f.split(',')[0]))].map(font => {
+      const file = this.fileOfFont(font, faces);
+      const tally = file && !this.arriving[file] ? (this.arriving[file] = {got: 0, of: this.sizes[file] || 0}) : null;
+      return document.fonts.load(font).then(loaded => {
+        if (tally) tally.got = tally.of;
+        this.showLoading();
+        return loaded;
+      }, () => []);
+    });
+    this.showLoading();
+    try {
+      await this.picturesTaken;
     } catch (e) {
       return String(e.message || e) + ': build the page again (bash tools/web.sh --build) and reload it';
     }
-    document.fonts.addEventListener('loadingdone', () => this.push('F'));
-    this.playing = true;
-    this.focusTyping();  // the first name box has the focus: a player can type at once
+    let late = false;
+    const loaded = await Promise.race([Promise.all(waits),
+                                       new Promise(resolve => setTimeout(() => { late = true; resolve([]); }, ms))]);
+    if (late) console.warn('the first screen is drawn before its fonts came, in the fallback');
+    for (const face of document.fonts) if (face.status === 'loaded') this.drawnWith.add(face);
+    for (const face of loaded.flat()) this.drawnWith.add(face);
+    document.getElementById('loading').hidden = true;
     return '';
+  },
+
+  // The page's @font-face rules: family, weight, style and file.
+  faceFiles() {
+    const faces = [];
+    for (const sheet of document.styleSheets) {
+      for (const rule of sheet.cssRules) {
+        if (!(rule instanceof CSSFontFaceRule)) continue;
+        const get = (name) => rule.style.getPropertyValue(name).replace(/"/g, '');
+        const src = /url\("?([^")]+)"?\)/.exec(rule.style.getPropertyValue('src'));
+        if (src) faces.push({family: get('font-family'), bold: /bold|[6-9]00/.test(get('font-weight')),
+                             italic: get('font-style') !== 'normal', file: src[1]});
+      }
+    }
+    return faces;
+  },
+
+  // The file of the face a canvas font (of one family) is drawn in, as the browser chooses it:
+  // its style first, then its weight; a cut the family lacks is made from another.
+  fileOfFont(font, faces) {
+    const family = font.replace(/^.*?px /, '').replace(/"/g, '');
+    const bold = /\bbold\b/.test(font), italic = /\bitalic\b/.test(font);
+    let choice = faces.filter(f => f.family === family);
+    if (choice.some(f => f.italic === italic)) choice = choice.filter(f => f.italic === italic);
+    if (choice.some(f => f.bold === bold)) choice = choice.filter(f => f.bold === bold);
+    return choice.length ? choice[0].file : null;
+  },
+
+  // A file the game cannot start without did not come: one line says which, instead of the bar.
+  loadingFailed(e) {
+    if (!document.getElementById('end').hidden) return;  // the first wrong file is told
+    this.ended('The game cannot start: ' + String(e.message || e) +
+               ': build the page again (bash tools/web.sh --build) and reload it');
   },
 
   // A file of the site by its name, whatever its case.
@@ -682,6 +828,7 @@ const Blixo = {
 
   ended(message) {
     this.playing = false;
+    document.getElementById('loading').hidden = true;
     const end = document.getElementById('end');
     end.querySelector('p').textContent = message || 'The game has ended.';
     end.hidden = false;

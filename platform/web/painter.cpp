@@ -67,6 +67,17 @@ Font at(Font font, float points) {
 
 }  // namespace
 
+std::string Painter::shownFonts() {
+    std::string fonts;
+    for (const Form* form : shownScreens().order()) {
+        if (!form->visible()) continue;
+        for (const auto& c : form->controls())
+            if (c->Visible && (c->kind == Kind::TextBox || (c->kind == Kind::Label && !c->Caption.get().empty())))
+                fonts += cssFont(c->font) + '\n';
+    }
+    return fonts;
+}
+
 TextSize Painter::measureText(Control& c, const std::string& text, float points) {
     return measure(at(c.font, points), text);
 }

@@ -12,6 +12,8 @@ public:
     // A font the page draws with has arrived: every text is measured again.
     void fontsArrived() { fontsChanged(); }
     void paint(const Frame& frame) { paintScene(frame); }
+    // The fonts the visible screens' texts are drawn in, as the canvas names them, one a line.
+    static std::string shownFonts();
 
 private:
     void clipTo(const Rect& r) override;

@@ -67,7 +67,9 @@ step "Escape leaves a replay"
 start_game "$game" --replay "$WORK/match.rec"
 wait_for_match "$WORK/replay.png" 15
 xdotool key Escape
-expect_game_ends 3 "Escape"
+# (The replay left on would run over 25 s more; a loaded machine may take seconds to close the
+# window under the sanitizers.)
+expect_game_ends 10 "Escape"
 [ "$(wc -l <"$GAME_ERR")" -eq 1 ] || fail "not one line on leaving: $(cat "$GAME_ERR")"
 
 step "a recording that cannot be written is told of at once"

@@ -47,30 +47,75 @@ TEST(RoomTokens, HexOfSixteenBytes) {
 
 TEST(RoomMessages, EveryOneReadsBackAsWritten) {
     const std::string token(32, 'f');
-    for (const Request& r : std::initializer_list<Request>{Open{}, Join{"K7QM2X"}, Join{"BK7QM2X"}, LetGo{}, Ping{0},
-                                                           Pong{4294967295u}}) {
+    for (const Request& r :
+         std::initializer_list<Request>{Open{}, Join{"K7QM2X"}, Join{"BK7QM2X"}, LetGo{}, Ping{0}, Pong{4294967295u},
+                                        Bye{}, Rejoin{"K7QM2X", token}, Watch{"BK7QM2X"}}) {
         const std::string text = writeRequest(r);
         EXPECT_EQ(readRequest(text), r) << text;
     }
-    for (const Notice& n : std::initializer_list<Notice>{
-             Opened{"K7QM2X", token}, Seated{token}, Paired{}, Parted{}, Refused{Refusal::Full, "K7QM2X"},
-             Refused{Refusal::Unknown, "BK7QM2X"}, Refused{Refusal::Expired, "K7QM2X"}, Refused{Refusal::Tries, ""},
-             Refused{Refusal::Busy, ""}, Refused{Refusal::Shutdown, ""}, Ping{7}, Pong{7}}) {
+    for (const Notice& n : std::initializer_list<Notice>{Opened{"K7QM2X", token},
+                                                         Seated{token},
+                                                         Paired{},
+                                                         Parted{},
+                                                         Refused{Refusal::Full, "K7QM2X"},
+                                                         Refused{Refusal::Unknown, "BK7QM2X"},
+                                                         Refused{Refusal::Expired, "K7QM2X"},
+                                                         Refused{Refusal::Tries, ""},
+                                                         Refused{Refusal::Busy, ""},
+                                                         Refused{Refusal::Shutdown, ""},
+                                                         Ping{7},
+                                                         Pong{7},
+                                                         Refused{Refusal::Late, "K7QM2X"},
+                                                         Refused{Refusal::Long, "K7QM2X"},
+                                                         Refused{Refusal::Crowded, "K7QM2X"},
+                                                         Refused{Refusal::Behind, ""},
+                                                         Refused{Refusal::Watcher, ""},
+                                                         Rejoined{1},
+                                                         Rejoined{2},
+                                                         Watching{"K7QM2X"},
+                                                         Live{},
+                                                         Away{60},
+                                                         Back{},
+                                                         Watchers{32},
+                                                         Ended{}}) {
         const std::string text = writeNotice(n);
         EXPECT_EQ(readNotice(text), n) << text;
     }
 }
 
 TEST(RoomMessages, OnlyWhatTheWriterWritesIsRead) {
-    for (const char* text : {"", "open ", " open", "open  now", "open now", "OPEN", "join", "join k7qm2x",
-                             "join K7QM2", "join K7QM2X extra", "ping", "ping -1", "ping 01", "ping 4294967296",
-                             "ping 1x", "letgo\n", "open\t", "paired", "room K7QM2X"}) {
+    for (const char* text : {"",
+                             "open ",
+                             " open",
+                             "open  now",
+                             "open now",
+                             "OPEN",
+                             "join",
+                             "join k7qm2x",
+                             "join K7QM2",
+                             "join K7QM2X extra",
+                             "ping",
+                             "ping -1",
+                             "ping 01",
+                             "ping 4294967296",
+                             "ping 1x",
+                             "letgo\n",
+                             "open\t",
+                             "paired",
+                             "room K7QM2X",
+                             "bye now",
+                             "watch",
+                             "watch k7qm2x",
+                             "rejoin K7QM2X",
+                             "rejoin K7QM2X abc",
+                             "rejoin K7QM2X ABCDEF0123456789ABCDEF0123456789"}) {
         EXPECT_FALSE(readRequest(std::string_view(text, std::char_traits<char>::length(text)))) << text;
     }
     EXPECT_FALSE(readRequest(std::string_view("open\0", 5)));
     EXPECT_FALSE(readRequest("ping " + std::string(200, '1')));
-    for (const char* text : {"refused full", "refused tries K7QM2X", "refused nope", "room K7QM2X short",
-                             "seat ABCDEF", "parted now", "open"}) {
+    for (const char* text : {"refused full", "refused tries K7QM2X", "refused nope", "room K7QM2X short", "seat ABCDEF",
+                             "parted now", "open", "rejoined 3", "rejoined 0", "rejoined", "away", "away -1",
+                             "watchers x", "live now", "refused late", "refused behind K7QM2X"}) {
         EXPECT_FALSE(readNotice(text)) << text;
     }
 }

@@ -8,10 +8,12 @@ face, scrolled by its keys and within a phone's width; three matches in a row (o
 to run fast) leaving the page's DOM, listeners and heap where the first left them; a phone's
 touch screen, upright and lying: the thumb pads shown once touched, two thumbs steering both
 mallets at once, taps on the controls and on the goal pause, nothing scrolled or zoomed, the bar
-in one line. Online, against the
-driver (blixo-scenario) on x86-64 while the page runs WebAssembly, every second's digests
-compared: a page opens a room and the driver joins it by the code the page shows, both steer,
-the page's player scores and the driver closes the goal pause; a page joins by its ?room=
+in one line. On a line of 1.6 Mbit/s the loading bar shows at once and rises, and the menu is
+drawn in its own faces only; a site without its code or pictures is told in one line, and fonts
+that never come hold the menu back a few seconds only. Online, against the driver
+(blixo-scenario) on x86-64 while the page runs WebAssembly, every second's digests compared: a
+page opens a room and the driver joins it by the code the page shows, both steer, the page's
+player scores and the driver closes the goal pause; a page joins by its ?room=
 link a room the driver opened; an unknown code gets its line. It fails on any error in the
 page's console or any file fetched from another host.
 
@@ -259,6 +261,7 @@ def main():
             return
         run(browser, site)
         touch_play(browser, site)
+        loading_on_a_slow_line(browser, site)
         flat_over_matches(browser, site)
         online(browser, site)
         check_fetched(browser, site)
@@ -903,6 +906,125 @@ def touch_play(browser, site):
     finally:
         browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
         browser.call("Emulation.setDeviceMetricsOverride", width=1024, height=768, deviceScaleFactor=1, mobile=False)
+# Set up before the page's own scripts: when the loading bar is first laid out and its figures
+# frame by frame until it goes, and each text the canvas draws with whether its own face (the
+# font's first family, in its cut or the cut it is made from) had come by then. (The browser's
+# document.fonts.check() holds for a face not even asked for yet.)
+LOADING_WATCH = """(() => {
+  const seen = window.loadingSeen = {barAt: null, goneAt: null, values: [], texts: []};
+  const there = (font) => {
+    const family = font.split(',')[0].replace(/^.*?px /, '').replace(/"/g, '');
+    const bold = /\\bbold\\b/.test(font), italic = /\\bitalic\\b/.test(font);
+    let faces = [...document.fonts].filter(f => f.family.replace(/"/g, '') === family);
+    if (faces.some(f => (f.style === 'italic') === italic)) faces = faces.filter(f => (f.style === 'italic') === italic);
+    const cut = faces.filter(f => /bold|700/.test(f.weight) === bold);
+    return (cut.length ? cut : faces).some(f => f.status === 'loaded') || !faces.length && 'not a face of the page';
+  };
+  const fillText = CanvasRenderingContext2D.prototype.fillText;
+  CanvasRenderingContext2D.prototype.fillText = function (text, ...rest) {
+    seen.texts.push({font: this.font, text, there: there(this.font), at: performance.now()});
+    return fillText.call(this, text, ...rest);
+  };
+  const look = () => {
+    const bar = document.querySelector('#loading progress');
+    if (bar && bar.getClientRects().length) {
+      if (seen.barAt === null) seen.barAt = performance.now();
+      if (seen.values.at(-1) !== bar.value) seen.values.push(bar.value);
+    } else if (bar && seen.barAt !== null) {
+      seen.goneAt = performance.now();
+      return;
+    }
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+})()"""
+
+
+def loading_on_a_slow_line(browser, site):
+    """At 1.6 Mbit/s: the loading bar at once, its figure rising, the menu drawn in its own faces
+    only (never first in a fallback); a missing file told in one line."""
+    step("at 1.6 Mbit/s the loading bar shows at once and rises; the menu is drawn in its own faces only")
+    browser.call("Network.setCacheDisabled", cacheDisabled=True)
+    browser.call("Network.emulateNetworkConditions", offline=False, latency=40, downloadThroughput=200_000,
+                 uploadThroughput=100_000)
+    script = browser.call("Page.addScriptToEvaluateOnNewDocument", source=LOADING_WATCH)["identifier"]
+    requested = set(browser.urls)
+    try:
+        began = time.time()
+        browser.call("Page.navigate", url=site + "/index.html")
+        browser.wait_for_pixel(274, 100, "ffff00", 60, "the start menu on a slow line")
+        print(f"   the menu came after {time.time() - began:.1f} s", flush=True)
+        browser.pump(1.5)  # a font that came late would be drawn meanwhile
+        seen = browser.evaluate("window.loadingSeen")
+    finally:
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+        browser.call("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
+                     uploadThroughput=-1)
+        browser.call("Network.setCacheDisabled", cacheDisabled=False)
+    if seen["barAt"] is None or seen["barAt"] > 300:
+        fail(f"the loading bar showed {seen['barAt']} ms after the page was asked for, not within 300 ms")
+    values = seen["values"]
+    print(f"   the bar showed after {seen['barAt']:.0f} ms, went at {seen['goneAt']:.0f} ms, in {len(values)} steps",
+          flush=True)
+    if len(values) < 8 or values != sorted(values) or values[0] > 0.2 or values[-1] < 0.8:
+        fail(f"the loading bar went {values}: not a rise from the start to near its end")
+    if not seen["goneAt"]:
+        fail("the loading bar is still there over the menu")
+    texts = seen["texts"]
+    if not texts:
+        fail("the menu drew no text")
+    fallback = [t for t in texts if t["there"] is not True]
+    if fallback:
+        fail(f"the menu drew {len(fallback)} texts before their face came, first {fallback[0]}")
+    if texts[0]["at"] < seen["goneAt"] - 50:
+        fail(f"the menu's first text came {texts[0]['at']:.0f} ms, while the loading bar was shown")
+    fonts = [u for rid, u in browser.urls.items() if rid not in requested and "/fonts/" in u]
+    if len(fonts) != len(set(fonts)):
+        fail(f"font files fetched twice: {sorted(fonts)}")
+
+    # A site that lacks the game's code, or its pictures: what the page says (a pattern).
+    for files, what, line in (
+            (("index.html", "page.js", "blixo-blaxo.js"), "its code",
+             r"The game cannot start: the file blixo-blaxo\.wasm is missing \(404\)"),
+            (("index.html", "page.js", "blixo-blaxo.js", "blixo-blaxo.wasm"), "its pictures",
+             r"The game stopped: the file [a-z-]+\.png is missing \(404\)")):
+        step(f"a site without {what}: one line says so, not a bar that stays")
+        folder = tempfile.mkdtemp(prefix="blixo-site-")
+        try:
+            for name in files:
+                shutil.copy(os.path.join(SITE, name), folder)
+            rooms, missing_site = serve(folder)
+            try:
+                browser.call("Page.navigate", url=missing_site + "/index.html")
+                said = wait_until(browser, "document.getElementById('end').hidden ? '' :"
+                                  " document.querySelector('#end p').textContent", 10, "the line on the missing file")
+                loading = browser.evaluate("document.getElementById('loading').hidden")
+                browser.pump(0.3)
+            finally:
+                rooms.stop()
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        if not re.fullmatch(line + r": build the page again \(bash tools/web\.sh --build\) and reload it", said) \
+                or not loading:
+            fail(f"the page says {said!r} without {what} (the loading bar hidden: {loading})")
+        # The browser's own lines on the files that were not there, the game's line on its
+        # standard error, and that site's addresses.
+        told = said.split(": ", 1)[1]
+        browser.errors = [e for e in browser.errors if missing_site not in e and told not in e]
+        browser.urls = {rid: url for rid, url in browser.urls.items() if not url.startswith(missing_site)}
+
+    step("fonts that never come hold the menu back a few seconds, not for ever")
+    browser.call("Fetch.enable", patterns=[{"urlPattern": "*/fonts/*"}])  # held, never answered
+    try:
+        began = time.time()
+        browser.call("Page.navigate", url=site + "/index.html")
+        browser.wait_for_pixel(274, 100, "ffff00", 20, "the start menu without its fonts")
+        waited = time.time() - began
+    finally:
+        browser.call("Fetch.disable")
+    print(f"   the menu came after {waited:.1f} s without its fonts", flush=True)
+    if waited < 3:
+        fail(f"the menu came after {waited:.1f} s, before its fonts could have")
 
 
 # The page's clocks made to run FAST times faster (performance.now, which paces the game, and
