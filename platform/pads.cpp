@@ -63,6 +63,20 @@ void PadPresses::start(int player, bool down) {
         p.startClicked = false;
 }
 
+bool PadPresses::tap(int player, float xTwips, float yTwips) {
+    const Screens& screens = shownScreens();
+    Control* c = screens.controlAt(xTwips, yTwips);
+    const bool typing = c && c->kind == Kind::TextBox && !c->locked;
+    // A focusable picture (the goal pause's icon) only takes the keys: a tap there is a "go".
+    if (c && c->form == screens.front() && (c->onClick || c->kind == Kind::TextBox)) {
+        send_({Input::Kind::Click, 0, c->form->name() + "." + c->name});
+        return typing;
+    }
+    go(player, true);
+    go(player, false);
+    return false;
+}
+
 void PadPresses::letGo(int player) {
     Player& p = players_.at(std::size_t(player));
     const Direction held = p.direction;

@@ -3,7 +3,8 @@
 // gamepad interface in a page): a pad's direction (eight of them) presses and releases that
 // player's direction keys, a held direction repeats as a held key does, and A and Start press
 // the player's "go" key; Start on a screen that names a control for it clicks that control
-// instead. A pad pulled out releases whatever it held.
+// instead. A pad pulled out releases whatever it held. A touch screen's thumb pads steer the
+// same way, and a tap there clicks what answers a click or presses "go".
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,11 @@ public:
     static std::array<int, 2> stickStep(double x, double y);
     void go(int player, bool down);
     void start(int player, bool down);
+    // A tap at (xTwips, yTwips) of the screens: a control of the front screen there that answers
+    // a click or takes typing is clicked; anywhere else the tap presses and releases the player's
+    // "go" key, so that a tap closes the goal pause as Space does. True when it landed on a text
+    // box that takes typing (a touch screen then brings up its keyboard).
+    bool tap(int player, float xTwips, float yTwips);
     // The player's pad is gone: what it held goes up.
     void letGo(int player);
     // Presses again the directions held long enough, as a keyboard repeats a held key.

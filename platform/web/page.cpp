@@ -31,6 +31,7 @@ EM_JS(char*, takeBrowserRecords, (), {
 EM_JS(void, playCueNamed, (const char* name), { Blixo.cue(UTF8ToString(name)); });
 EM_JS(void, showHelpFile, (const char* file), { Blixo.showHelp(UTF8ToString(file)); });
 EM_JS(void, showPointer, (const char* name), { Blixo.pointer(UTF8ToString(name)); });
+EM_JS(void, typeOnTouch, (int wanted), { Blixo.typeOnTouch(wanted); });
 EM_JS(void, showEnded, (const char* why), { Blixo.ended(UTF8ToString(why)); });
 EM_JS(char*, addressParameterNamed, (const char* name), {
     const value = new URLSearchParams(location.search).get(UTF8ToString(name));
@@ -177,6 +178,25 @@ void Page::take(const std::string& record) {
         if (a != held[0]) pads_.go(player, a != 0);
         if (start != held[1]) pads_.start(player, start != 0);
         held = {a, start};
+        break;
+    }
+    case 'S': {
+        // A thumb pad of the touch screen, leaning (x, y) as a stick does.
+        int player = 0;
+        double x = 0, y = 0;
+        words >> player >> x >> y;
+        if (player < 0 || player > 1) break;
+        const auto step = PadPresses::stickStep(x, y);
+        pads_.steer(player, step[0], step[1], std::uint64_t(emscripten_get_now()));
+        break;
+    }
+    case 'A': {
+        // A tap on the game, at a pixel of the canvas (outside it in the margins beside it): the
+        // player on that side taps.
+        int x = 0, y = 0;
+        words >> x >> y;
+        const int player = x < kCanvasWidth / 2 ? 0 : 1;
+        typeOnTouch(pads_.tap(player, float(x) * kTwipsPerPixel, float(y) * kTwipsPerPixel));
         break;
     }
     case 'G': {

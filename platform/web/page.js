@@ -284,6 +284,7 @@ const Blixo = {
     this.fit();
     this.watchRatio();
     this.listenToBar();
+    this.listenToTouch();
     window.addEventListener('gamepadconnected', () => this.pollPads());
     this.pads = [null, null];  // the gamepad index each player's pad has, or null
     this.padStates = ['', ''];
@@ -293,13 +294,17 @@ const Blixo = {
     if (this.playing && !this.helpShown()) document.getElementById('typing').focus({preventScroll: true});
   },
 
-  // The canvas fills the window with its shape kept; its pixels follow (see sharpen).
+  // The canvas fills the window with its shape kept (beside the thumb pads once they show); its
+  // pixels follow (see sharpen).
   fit() {
+    this.fitBar();
     const bar = document.getElementById('bar').offsetHeight;
-    const scale = Math.min(window.innerWidth / 800, (window.innerHeight - bar) / 600);
+    const [width, height] = this.roomForGame(window.innerWidth, window.innerHeight - bar);
+    const scale = Math.min(width / 800, height / 600);
     this.canvas.style.width = Math.floor(800 * scale) + 'px';
     this.canvas.style.height = Math.floor(600 * scale) + 'px';
     this.sharpen();
+    this.placePads();
   },
 
   // ---- The canvas's pixels are the screen's; the game draws in its own 800 x 600 ---------------
@@ -393,6 +398,153 @@ const Blixo = {
       else this.polling = false;
     };
     requestAnimationFrame(poll);
+  },
+
+  // ---- Touch: a thumb pad for each player beside the rink (below it upright), and taps ----------
+  // The pads show once a touch is first seen. A pad leans as a gamepad's stick does, from its
+  // centre, with the pads' own rules in the game ("S<player> <x> <y>", each from -1 to 1); a
+  // tap on the game elsewhere goes to the game at its canvas pixel ("A<x> <y>"), which clicks
+  // the control there or presses the player's "go" key.
+
+  listenToTouch() {
+    const stage = document.getElementById('stage');
+    this.thumbs = [null, null];  // the pointer on each player's pad, or null
+    this.leans = ['', ''];
+    // (Once the touch is taken: the game moves over as the pads show.)
+    window.addEventListener('pointerdown', (e) => { if (e.pointerType === 'touch') setTimeout(() => this.showPads()); },
+                            true);
+    ['pad1', 'pad2'].forEach((id, p) => {
+      const pad = document.getElementById(id);
+      pad.addEventListener('pointerdown', (e) => {
+        e.preventDefault();
+        if (this.thumbs[p] !== null || !this.playing) return;
+        this.thumbs[p] = e.pointerId;
+        pad.setPointerCapture(e.pointerId);
+        this.lean(p, e);
+      });
+      pad.addEventListener('pointermove', (e) => { if (e.pointerId === this.thumbs[p]) this.lean(p, e); });
+      const lift = (e) => {
+        if (e.pointerId !== this.thumbs[p]) return;
+        this.thumbs[p] = null;
+        this.lean(p, null);
+        if (e.type === 'pointerup') this.startSound();  // a touch lifted lets a page play sound
+      };
+      for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) pad.addEventListener(type, lift);
+    });
+    // A tap is taken when the finger lifts (only then may a page bring up the keyboard or
+    // sound), at the pixel it went down on; a finger that slid away taps nothing. Taken here, it
+    // brings no mouse events after it.
+    const taps = new Map();
+    stage.addEventListener('pointerdown', (e) => {
+      this.closeBarMenu();
+      if (e.pointerType !== 'touch' || (e.target !== this.canvas && e.target !== stage)) return;
+      e.preventDefault();
+      taps.set(e.pointerId, {x: e.clientX, y: e.clientY, at: this.canvasPoint(e)});
+    });
+    stage.addEventListener('pointerup', (e) => {
+      const tap = taps.get(e.pointerId);
+      if (!tap) return;
+      taps.delete(e.pointerId);
+      this.startSound();
+      if (this.playing && Math.hypot(e.clientX - tap.x, e.clientY - tap.y) < 24) this.push('A' + tap.at.join(' '));
+    });
+    stage.addEventListener('pointercancel', (e) => taps.delete(e.pointerId));
+    // Browsers that know no touch-action: a drag scrolls nothing, a pinch zooms nothing (the
+    // help's text scrolls by itself).
+    document.addEventListener('touchmove', (e) => { if (!e.target.closest('#help pre')) e.preventDefault(); },
+                              {passive: false});
+    document.addEventListener('gesturestart', (e) => e.preventDefault());
+    document.fonts.addEventListener('loadingdone', () => this.fit());  // the bar's title may widen
+  },
+
+  showPads() {
+    if (document.body.classList.contains('touch')) return;
+    document.body.classList.add('touch');
+    const full = document.getElementById('full-screen');
+    const offerFullScreen = () => { full.hidden = !document.fullscreenEnabled || !!document.fullscreenElement; };
+    document.addEventListener('fullscreenchange', offerFullScreen);
+    offerFullScreen();
+    this.fit();
+  },
+
+  // The pad's lean towards the thumb at e (none: at rest), its knob under the thumb.
+  lean(p, e) {
+    const pad = document.getElementById('pad' + (p + 1));
+    const r = pad.getBoundingClientRect(), radius = r.width / 2 || 1;
+    let x = 0, y = 0;
+    if (e) {
+      x = (e.clientX - r.left - radius) / radius;
+      y = (e.clientY - r.top - radius) / radius;
+      const length = Math.hypot(x, y);
+      if (length > 1) { x /= length; y /= length; }
+    }
+    pad.firstElementChild.style.transform = `translate(${x * radius * 0.6}px, ${y * radius * 0.6}px)`;
+    const record = 'S' + p + ' ' + x.toFixed(2) + ' ' + y.toFixed(2);
+    if (record !== this.leans[p]) this.push(this.leans[p] = record);
+  },
+
+  // The room the canvas may fill: the window below the bar, less the pads' room once they show:
+  // the margins beside the rink, or upright the band below it.
+  roomForGame(width, height) {
+    if (!document.body.classList.contains('touch')) return [width, height];
+    if (width < height) return [width, Math.max(height - 140, height / 2)];
+    return [width - 2 * Math.min(Math.max(0.15 * width, 110), 200), height];
+  },
+
+  placePads() {
+    const stage = document.getElementById('stage');
+    const upright = document.body.classList.contains('touch') && window.innerWidth < window.innerHeight;
+    stage.classList.toggle('upright', upright);
+    if (!document.body.classList.contains('touch')) return;
+    const s = stage.getBoundingClientRect(), c = this.canvas.getBoundingClientRect();
+    // Each pad's centre and its diameter.
+    let places;
+    if (upright) {
+      const band = s.bottom - c.bottom, d = Math.min(0.8 * band, 0.42 * s.width, 220);
+      places = [[s.width / 4, c.bottom - s.top + band / 2, d], [3 * s.width / 4, c.bottom - s.top + band / 2, d]];
+    } else {
+      const margin = c.left - s.left, d = Math.min(0.85 * margin, 0.6 * s.height, 220);
+      places = [[margin / 2, 0.55 * s.height, d], [s.width - margin / 2, 0.55 * s.height, d]];
+    }
+    places.forEach(([x, y, d], p) => {
+      const pad = document.getElementById('pad' + (p + 1)).style;
+      pad.width = pad.height = Math.floor(d) + 'px';
+      pad.left = Math.round(x - d / 2) + 'px';
+      pad.top = Math.round(y - d / 2) + 'px';
+    });
+  },
+
+  // After a tap: a name box tapped takes the typed text (the focus given afresh brings up a touch
+  // screen's keyboard); anything else puts the keyboard away.
+  typeOnTouch(wanted) {
+    const typing = document.getElementById('typing');
+    typing.blur();
+    if (wanted) this.focusTyping();
+  },
+
+  // Full screen, asked by its button in the bar; a phone in it is asked to lie in landscape,
+  // where the browser takes such a request at all (it may refuse: the game plays on as it lies).
+  fullScreen() {
+    const page = document.documentElement;
+    if (document.fullscreenElement || !page.requestFullscreen) return;
+    page.requestFullscreen({navigationUI: 'hide'})
+      .then(() => (screen.orientation && screen.orientation.lock ? screen.orientation.lock('landscape') : null))
+      .catch(() => {});
+  },
+
+  // The bar in one line: where its parts would wrap, they go behind its menu button.
+  fitBar() {
+    const bar = document.getElementById('bar');
+    bar.classList.remove('compact');
+    const title = bar.querySelector('b').getBoundingClientRect(), edge = bar.getBoundingClientRect().right;
+    const parts = [...bar.querySelectorAll('#bar > *, #bar-more > *, #bar-buttons > *')].map(e => e.getBoundingClientRect());
+    if (parts.some(r => r.height > 0 && (r.top >= title.bottom - 1 || r.right > edge + 0.5)))
+      bar.classList.add('compact');
+  },
+
+  closeBarMenu() {
+    document.getElementById('bar').classList.remove('open');
+    document.getElementById('bar-menu').setAttribute('aria-expanded', 'false');
   },
 
   // ---- Drawing, in the game's 800 x 600 pixels, on the canvas's -----------------------------
@@ -695,6 +847,15 @@ const Blixo = {
       field.value = '';
       this.focusTyping();
     };
+    const bar = document.getElementById('bar');
+    const menu = document.getElementById('bar-menu'), full = document.getElementById('full-screen');
+    // The menu's and full screen's buttons leave the focus where it is: the keys stay the game's.
+    for (const button of [menu, full]) button.addEventListener('mousedown', (e) => e.preventDefault());
+    menu.addEventListener('click', () => menu.setAttribute('aria-expanded', bar.classList.toggle('open')));
+    full.addEventListener('click', () => this.fullScreen());
+    document.getElementById('bar-more').addEventListener('click', (e) => {
+      if (e.target.closest('a, #open-room, #join-room')) this.closeBarMenu();
+    });
     document.getElementById('open-room').addEventListener('click', () => { this.push('O'); this.focusTyping(); });
     document.getElementById('join-room').addEventListener('click', join);
     field.addEventListener('keydown', (e) => { if (e.key === 'Enter') join(); });

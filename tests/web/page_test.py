@@ -7,13 +7,15 @@ it, and Escape ending the game with the page's offer to start again; the help in
 face, scrolled by its keys and within a phone's width; on a 1920 x 1080 screen at a device
 scale of 2 the canvas holding the screen's pixels and a control's edge crisp, and at scales
 of 2, 1.75 and 3 the parts redrawn matching the whole; three matches in a row (on clocks made
-to run fast) leaving the page's DOM, listeners and heap where the first left them. On a line of
-1.6 Mbit/s the loading bar shows at once and rises, and the menu is drawn in its own faces only;
-a site without its code or pictures is told in one line, and fonts that never come hold the menu
-back a few seconds only. Online, against the
-driver (blixo-scenario) on x86-64 while the page runs WebAssembly, every second's digests
-compared: a page opens a room and the driver joins it by the code the page shows, both steer,
-the page's player scores and the driver closes the goal pause; a page joins by its ?room=
+to run fast) leaving the page's DOM, listeners and heap where the first left them; a phone's
+touch screen, upright and lying: the thumb pads shown once touched, two thumbs steering both
+mallets at once, taps on the controls and on the goal pause, nothing scrolled or zoomed, the bar
+in one line. On a line of 1.6 Mbit/s the loading bar shows at once and rises, and the menu is
+drawn in its own faces only; a site without its code or pictures is told in one line, and fonts
+that never come hold the menu back a few seconds only. Online, against the driver
+(blixo-scenario) on x86-64 while the page runs WebAssembly, every second's digests compared: a
+page opens a room and the driver joins it by the code the page shows, both steer, the page's
+player scores and the driver closes the goal pause; a page joins by its ?room=
 link a room the driver opened; an unknown code gets its line. It fails on any error in the
 page's console or any file fetched from another host.
 
@@ -278,6 +280,7 @@ def main():
             evening(browser, site)
             return
         run(browser, site)
+        touch_play(browser, site)
         loading_on_a_slow_line(browser, site)
         flat_over_matches(browser, site)
         online(browser, site)
@@ -831,6 +834,191 @@ def online(browser, site):
     browser.wait_for_pixel(274, 100, "ffff00", 10, "the page's own game after the unknown room")
 
 
+# Where the page lays out its parts, in CSS pixels of the window: the bar and whatever of it
+# shows, the stage, the canvas and the two thumb pads (none while they are hidden).
+LAYOUT = ("(() => { const box = (e) => { const r = e.getBoundingClientRect();"
+          " return r.width || r.height ? [r.left, r.top, r.right, r.bottom] : null; };"
+          " const bar = document.getElementById('bar');"
+          " return {bar: box(bar), parts: [...bar.querySelectorAll('*')].map(e => [e.id || e.tagName, box(e)])"
+          ".filter(p => p[1]), stage: box(document.getElementById('stage')), canvas: box(Blixo.canvas),"
+          " pads: [box(document.getElementById('pad1')), box(document.getElementById('pad2'))],"
+          " width: innerWidth, height: innerHeight}; })()")
+YELLOW_IN_LEVEL_1 = ("(() => { const d = Blixo.ctx.getImageData(10, 89, 186, 43).data; let n = 0;"
+                     " for (let i = 0; i < d.length; i += 4) if (d[i] > 200 && d[i+1] > 200 && d[i+2] < 100) ++n;"
+                     " return n; })()")
+STILL = ("[window.scrollX, window.scrollY, document.scrollingElement.scrollTop, visualViewport.scale,"
+         " visualViewport.offsetLeft, visualViewport.offsetTop]")
+
+
+def touches(browser, kind, *points):
+    """A touch event of the emulated touch screen with these points (x, y) down, numbered."""
+    browser.call("Input.dispatchTouchEvent", type=kind,
+                 touchPoints=[{"x": x, "y": y, "id": n} for n, (x, y) in enumerate(points)])
+
+
+def tap_canvas(browser, x, y):
+    """A finger tapping the canvas's pixel (x, y)."""
+    box = browser.evaluate("(() => { const r = Blixo.canvas.getBoundingClientRect();"
+                           " return [r.left, r.top, r.width / 800]; })()")
+    point = (box[0] + (x + 0.5) * box[2], box[1] + (y + 0.5) * box[2])
+    touches(browser, "touchStart", point)
+    touches(browser, "touchEnd")
+
+
+def laid_out_for_touch(browser, upright):
+    """The bar in one line with all of it inside, its title whole on the screen; the canvas
+    below it, filling the width upright; the pads on the players' sides, outside the rink."""
+    at = browser.evaluate(LAYOUT)
+    bar, stage, canvas, (pad1, pad2) = at["bar"], at["stage"], at["canvas"], at["pads"]
+    outside = [(name, box) for name, box in at["parts"]
+               if box[0] < bar[0] - 0.5 or box[1] < bar[1] - 0.5 or box[2] > bar[2] + 0.5 or box[3] > bar[3] + 0.5]
+    if outside or bar[0] < 0 or bar[1] < 0 or bar[2] > at["width"] + 0.5 or bar[3] > stage[1] + 0.5:
+        fail(f"the bar {bar} on the {at['width']} x {at['height']} screen, above the stage at {stage[1]},"
+             f" has parts outside it: {outside}")
+    if bar[3] - bar[1] > 40:
+        fail(f"the bar is {bar[3] - bar[1]:.0f} px high: it wraps")
+    if canvas[1] < stage[1] - 0.5 or canvas[3] > at["height"] + 0.5:
+        fail(f"the canvas {canvas} lies outside the stage {stage}")
+    if not pad1 or not pad2:
+        fail(f"the thumb pads are not shown after a touch: {pad1}, {pad2}")
+    for pad in (pad1, pad2):
+        if pad[0] < 0 or pad[1] < stage[1] or pad[2] > at["width"] + 0.5 or pad[3] > at["height"] + 0.5:
+            fail(f"a thumb pad {pad} runs off the {at['width']} x {at['height']} screen")
+    if upright:
+        if canvas[0] > 0.5 or canvas[2] < at["width"] - 1.5:
+            fail(f"upright, the canvas {canvas} does not fill the {at['width']} px width")
+        if pad1[1] < canvas[3] or pad2[1] < canvas[3] or pad1[2] > at["width"] / 2 or pad2[0] < at["width"] / 2:
+            fail(f"upright, the pads {pad1} and {pad2} are not below the canvas {canvas}, left and right")
+    elif pad1[2] > canvas[0] + 0.5 or pad2[0] < canvas[2] - 0.5:
+        fail(f"the pads {pad1} and {pad2} are not in the margins beside the canvas {canvas}")
+    return at
+
+
+# A fingerprint of the canvas's pixels in a box: the left mallet's part of the rink, the right one's.
+ZONE = ("(() => {{ const d = Blixo.ctx.getImageData({}, 60, 220, 480).data; let h = 0;"
+        " for (const v of d) h = (h * 31 + v) | 0; return h; }})()")
+LEFT_ZONE, RIGHT_ZONE = ZONE.format(60), ZONE.format(520)
+
+
+def thumbs_steer_both(browser, layout, leans):
+    """Two thumbs at once, one on each pad, go down at its centre and lean from it (each lean a
+    step of the pad's radius right and down): both mallets move while both are held."""
+    centres = [((p[0] + p[2]) / 2, (p[1] + p[3]) / 2, (p[2] - p[0]) / 2) for p in layout["pads"]]
+    before = browser.evaluate(f"[{LEFT_ZONE}, {RIGHT_ZONE}]")
+    touches(browser, "touchStart", *[(x, y) for x, y, _ in centres])
+    touches(browser, "touchMove", *[(x + dx * r, y + dy * r) for (x, y, r), (dx, dy) in zip(centres, leans)])
+    end = time.time() + 5
+    while True:
+        after = browser.evaluate(f"[{LEFT_ZONE}, {RIGHT_ZONE}]")
+        if (after[0] != before[0] and after[1] != before[1]) or time.time() > end:
+            break
+        browser.pump(0.1)
+    touches(browser, "touchEnd")
+    if after[0] == before[0] or after[1] == before[1]:
+        fail(f"two thumbs leaning {leans} on the pads: the left mallet moved {after[0] != before[0]},"
+             f" the right one {after[1] != before[1]}")
+
+
+def tap_closes_goal_pause(browser):
+    tap_canvas(browser, 400, 300)
+    end = time.time() + 3
+    while browser.pixel(630, 150) == "000000" and time.time() < end:
+        browser.pump(0.1)
+    if browser.pixel(630, 150) == "000000":
+        fail("a tap left the goal pause open")
+
+
+def nothing_scrolls_nor_zooms(browser, layout):
+    """A finger dragged up the canvas, and two spread apart on it: the page stays where it was,
+    unzoomed."""
+    canvas = layout["canvas"]
+    x, y = (canvas[0] + canvas[2]) / 2, (canvas[1] + canvas[3]) / 2
+    touches(browser, "touchStart", (x, y))
+    for dy in range(20, 220, 40):
+        touches(browser, "touchMove", (x, y - dy))
+    touches(browser, "touchEnd")
+    touches(browser, "touchStart", (x - 15, y), (x + 15, y))
+    for d in range(10, 120, 10):
+        touches(browser, "touchMove", (x - 15 - d, y), (x + 15 + d, y))
+    touches(browser, "touchEnd")
+    browser.pump(0.2)
+    still = browser.evaluate(STILL)
+    if still != [0, 0, 0, 1, 0, 0]:
+        fail(f"the page scrolled or zoomed: scroll {still[:3]}, zoom {still[3]}, at {still[4:]}")
+
+
+def touch_play(browser, site):
+    """A phone, upright and lying: the pads show once touched, taps work the menu's controls, two
+    thumbs steer both mallets at once, a tap closes the goal pause, and the page neither scrolls
+    nor zooms; the bar stays in one line above the game. The phone turns while the goal pause is
+    shown (a goal needs the mallets at home, where closing the pause puts them)."""
+    upright, lying = (390, 844), (844, 390)
+
+    def turn(screen):
+        browser.call("Emulation.setDeviceMetricsOverride", width=screen[0], height=screen[1], deviceScaleFactor=1,
+                     mobile=True)
+        browser.pump(0.3)
+        return laid_out_for_touch(browser, screen == upright)
+
+    def goal():
+        if not strike_until_goal(browser, 30):
+            fail("no goal within half a minute of play")
+
+    step("a phone upright (390 x 844): no pads before a touch; taps choose level 1 and NEXT")
+    browser.call("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=1, mobile=True)
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    try:
+        open_page(browser, site + "/index.html")
+        browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+        shown = browser.evaluate(LAYOUT)["pads"]
+        if any(shown):
+            fail(f"thumb pads {shown} shown before any touch")
+        tap_canvas(browser, 60, 110)
+        # (The game moves up as the pads show.)
+        wait_until(browser, f"{LAYOUT}.pads.every(p => p)", 5, "the thumb pads shown after a touch")
+        wait_until(browser, f"{YELLOW_IN_LEVEL_1} > 300", 5, "LEVEL 1 lit after a tap on it")
+        # A tap on a name box brings up the keyboard (the typing field takes the focus afresh);
+        # one on a level put it away.
+        focused = browser.evaluate("document.activeElement.id")
+        tap_canvas(browser, 250, 420)
+        wait_until(browser, "document.activeElement.id === 'typing'", 5,
+                   f"the typing field focused by a tap on a name box (before it: {focused!r})")
+        if focused == "typing":
+            fail("the typing field kept the focus after a tap on a level")
+        # "full screen" asks for landscape too, which this browser refuses: the refusal is taken
+        # (an error in the console would fail the run) and the game plays on.
+        full = browser.evaluate("(() => { const r = document.getElementById('full-screen').getBoundingClientRect();"
+                                " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+        touches(browser, "touchStart", full)
+        touches(browser, "touchEnd")
+        wait_until(browser, "!!document.fullscreenElement && document.getElementById('full-screen').hidden", 5,
+                   "full screen after a tap on its button")
+        browser.evaluate("document.exitFullscreen()")
+        wait_until(browser, "!document.fullscreenElement", 5, "full screen left")
+        tap_canvas(browser, 719, 567)
+        browser.wait_for_pixel(128, 316, "000000", 15, "the match after taps on level 1 and NEXT")
+
+        step("upright: the bar in one line, the game filling the width, the pads below it; a goal")
+        turn(upright)
+        browser.shot("touch-upright")
+        goal()
+        step("lying (844 x 390): the bar in one line, the pads beside the rink; a tap closes the goal pause")
+        turn(lying)
+        browser.shot("touch-lying")
+        tap_closes_goal_pause(browser)
+        goal()
+        step("upright: a tap closes the goal pause; two thumbs at once steer both mallets; nothing scrolls")
+        layout = turn(upright)
+        tap_closes_goal_pause(browser)
+        thumbs_steer_both(browser, layout, [(0.5, -0.5), (-0.5, -0.5)])
+        nothing_scrolls_nor_zooms(browser, layout)
+        step("lying: two thumbs at once steer both mallets; nothing scrolls")
+        layout = turn(lying)
+        thumbs_steer_both(browser, layout, [(-0.6, 0.6), (0.6, 0.6)])
+        nothing_scrolls_nor_zooms(browser, layout)
+    finally:
+        browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
+        browser.call("Emulation.setDeviceMetricsOverride", width=1024, height=768, deviceScaleFactor=1, mobile=False)
 # Set up before the page's own scripts: when the loading bar is first laid out and its figures
 # frame by frame until it goes, and each text the canvas draws with whether its own face (the
 # font's first family, in its cut or the cut it is made from) had come by then. (The browser's
