@@ -30,6 +30,8 @@ import tempfile
 import threading
 import time
 import urllib.request
+import zlib
+from pathlib import Path
 
 import websocket
 
@@ -257,6 +259,7 @@ def main():
         run(browser, site)
         flat_over_matches(browser, site)
         online(browser, site)
+        replays(browser, site)
         check_fetched(browser, site)
     finally:
         if browser:
@@ -788,6 +791,135 @@ def evening(browser, site):
     step("ten matches in a row")
     for match, seen in enumerate(play_matches(browser, site, 10), 1):
         print(f"   after match {match:2d}: " + ", ".join(f"{k} {v}" for k, v in seen.items()), flush=True)
+
+
+def resealed(lines):
+    """A recording's lines with each block's check made anew, as if the lines had been written so."""
+    blocks = re.split(r"^# check \S*\n", "".join(line + "\n" for line in lines), flags=re.M)
+    return ("".join(b + "# check %08x\n" % zlib.crc32(b.encode()) for b in blocks[:-1]) + blocks[-1]).encode()
+
+
+def desktop_says(path):
+    """The driver's last line on replaying the recording at `path`, without its program's and
+    the file's names."""
+    done = subprocess.run([os.path.join(BUILD, "blixo-scenario"), "--replay", path], capture_output=True, text=True,
+                          timeout=60)
+    said = (done.stdout + done.stderr).strip().split("\n")[-1]
+    return said.removeprefix("blixo-scenario: ").removeprefix(path + ": ")
+
+
+# What the page says in its console, kept from the start of each document.
+CONSOLE_KEPT = ("window.saidInConsole = []; { const log = console.log.bind(console);"
+                " console.log = (...a) => { window.saidInConsole.push(a.join(' ')); log(...a); }; }")
+# The bar's line while a replay plays.
+REPLAYING = "(() => { const r = document.getElementById('replaying'); return r.hidden ? '' : r.textContent; })()"
+
+
+def choose_file(browser, path):
+    """The bar's "open a replay" given the file at `path`, as a player's choice would."""
+    root = browser.call("DOM.getDocument")["root"]["nodeId"]
+    chooser = browser.call("DOM.querySelector", nodeId=root, selector="#replay-file")["nodeId"]
+    browser.call("DOM.setFileInputFiles", files=[os.path.abspath(path)], nodeId=chooser)
+
+
+def replays(browser, site):
+    """Recordings replayed in the page, by link and by a file chosen in the bar, end with the
+    desktop's own last line for each, on the page and in its console."""
+    step("replays: a whole match recorded on the desktop, linked by ?replay=, plays to agrees")
+    linked = os.path.join(SITE, "test-replays")
+    os.makedirs(linked, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="blixo-replays-")
+    kept = browser.call("Page.addScriptToEvaluateOnNewDocument", source=CONSOLE_KEPT)["identifier"]
+    try:
+        match = os.path.join(HERE, "..", "recordings", "level1.rec")
+        shutil.copy(match, linked)
+        expected = desktop_says(match)
+        if not expected.startswith("replay: agrees over "):
+            fail(f"the driver says {expected!r} of {match}")
+        # The match's 96 s of play on the page's clocks made to run fast.
+        fast = browser.call("Page.addScriptToEvaluateOnNewDocument", source=FAST_CLOCKS)["identifier"]
+        try:
+            began = time.time()
+            open_page(browser, f"{site}/index.html?replay=test-replays/level1.rec")
+            wait_until(browser, REPLAYING, 10, "the bar's line while the replay plays")
+            said = wait_until(browser, f"(({NOTICE}).startsWith('replay') ? {NOTICE} : '')", 60, "the replay's end")
+        finally:
+            browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=fast)
+        print(f"   the match replayed in {time.time() - began:.1f} s on clocks {FAST} times as fast", flush=True)
+        if said != expected:
+            fail(f"the page's replay ends with {said!r}, the desktop's with {expected!r}")
+        if "blixo-blaxo: " + expected not in browser.evaluate("window.saidInConsole"):
+            fail(f"the console does not say {expected!r}: {browser.evaluate('window.saidInConsole')}")
+        if browser.evaluate(REPLAYING):
+            fail("the bar still says a replay plays once it ended")
+
+        step("replays: a link to no file, or to another site, gets its line")
+        other = site.replace("127.0.0.1", "localhost") + "/test-replays/level1.rec"
+        missing = os.path.join(scratch, "none.rec")
+        for address, line in (("test-replays/none.rec", desktop_says(missing)),
+                              (other, "on another site: the page replays recordings of its own site only"
+                                      f" ({site})")):
+            open_page(browser, f"{site}/index.html?replay={address}")
+            said = wait_until(browser, NOTICE, 10, f"the page's line for ?replay={address}")
+            if said != f"{address}: {line}":
+                fail(f"the page says {said!r} for ?replay={address}, not {address + ': ' + line!r}")
+        if any(u.startswith(other) for u in browser.urls.values()):
+            fail(f"the page fetched {other}")
+        # (The browser's console names the file the site did not have: that error was asked for.)
+        browser.errors = [e for e in browser.errors if not ("404" in e and "/test-replays/none.rec" in e)]
+
+        step("replays: damaged or foreign files chosen in the bar get the desktop's lines")
+        with open(match) as f:
+            lines = f.read().split("\n")[:-1]
+        state = next(i for i, line in enumerate(lines) if line.startswith("# state 40 "))
+        cut = next(i for i, line in enumerate(lines) if i > state and line.startswith("# check "))
+        key = next(i for i, line in enumerate(lines) if i > cut and line.startswith("press "))
+        cases = {
+            # A line changed after its check was written.
+            "damaged.rec": "".join(line + "\n" for line in lines[:key] + ["press Q"] + lines[key + 1:]).encode(),
+            "picture.rec": Path(SITE, "icon.png").read_bytes(),
+            "rules.rec": resealed(["# rules 999" if line.startswith("# rules ") else line for line in lines]),
+            "empty.rec": b"",
+            # Whole blocks as the game writes them, with a digest it does not give.
+            "differs.rec": resealed(lines[:state] + [lines[state].replace("hash=", "hash=0")] + lines[state + 1:]),
+            # A game killed after its first seconds.
+            "cut.rec": "".join(line + "\n" for line in lines[:cut + 1]).encode(),
+        }
+        open_page(browser, site + "/index.html")
+        browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+        for name, data in cases.items():
+            path = os.path.join(scratch, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            line = desktop_says(path)
+            if name in ("differs.rec", "cut.rec"):
+                expected = line
+            else:
+                expected = f"{name}: {line}"
+            browser.evaluate("Blixo.notice('', 0)")
+            choose_file(browser, path)
+            said = wait_until(browser, NOTICE, 15, f"the page's line for {name}")
+            if said != expected:
+                fail(f"the page says {said!r} for {name}, the desktop {expected!r}")
+            if "blixo-blaxo: " + expected not in browser.evaluate("window.saidInConsole"):
+                fail(f"the console does not say {expected!r} for {name}")
+            print(f"   {said}", flush=True)
+
+        step("replays: Escape leaves a replay, and the page's own game comes back")
+        choose_file(browser, match)
+        wait_until(browser, REPLAYING, 10, "the bar's line while the replay plays")
+        browser.pump(1)
+        press(browser, "Escape")
+        said = wait_until(browser, NOTICE, 10, "the page's line once the replay was left")
+        if not re.fullmatch(r"replay left at pass \d+; it agreed until then", said):
+            fail(f"the page says {said!r} once the replay was left")
+        browser.wait_for_pixel(274, 100, "ffff00", 10, "the page's own start menu after the replay")
+        if browser.evaluate("Blixo.playing") is not True or browser.evaluate(REPLAYING):
+            fail("the page's own game did not come back after the replay")
+    finally:
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=kept)
+        shutil.rmtree(linked, ignore_errors=True)
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
 def check_fetched(browser, site):
