@@ -15,6 +15,7 @@
 #include "platform/input_words.h"
 #include "platform/machine.h"
 #include "screens/game.h"
+#include "session/block_writer.h"
 #include "session/recorder.h"
 #include "session/replay.h"
 #include "session/state_hash.h"
@@ -325,7 +326,8 @@ TEST(Recorder, SinglePassesOfALoopShareALineUpToEachDigest) {
     {
         Game game;
         platform::headless::Witness witness;
-        session::Recorder recorder(players, file, {"1.0.0", 1, "window", "hard"}, digestOf(game));
+        session::BlockWriter writer(file);
+        session::Recorder recorder(players, writer, {"1.0.0", 1, "window", "hard"}, digestOf(game));
         platform::Machine machine(recorder, witness);
         recorder.finish(machine.run([&game] { game.start(); }) == platform::Machine::Ending::ProgramEnded);
     }
@@ -358,7 +360,8 @@ TEST(Recorder, SinglePassesOfALoopShareALineUpToEachDigest) {
         Game game;
         platform::headless::Witness witness;
         std::ostringstream refused;
-        session::Recorder recorder(source, refused, {"1.0.0", 1, "window", ""}, digestOf(game));
+        session::BlockWriter writer(refused);
+        session::Recorder recorder(source, writer, {"1.0.0", 1, "window", ""}, digestOf(game));
         platform::Machine machine(recorder, witness);
         EXPECT_THROW(machine.run([&game] { game.start(); }), session::Unrecordable) << &step - unsayable;
     }
