@@ -54,6 +54,9 @@ EM_JS(void, takeReplayBytes, (char* into), {
     Blixo.replayRead = null;
 });
 EM_JS(void, showReplaying, (const char* name), { Blixo.replaying(UTF8ToString(name)); });
+EM_JS(void, offerRecordingBytes, (const char* bytes, int size, const char* name), {
+    Blixo.offerRecording(HEAPU8.slice(bytes, bytes + size), UTF8ToString(name));
+});
 EM_JS(int, secondsAfterMidnight, (), {
     const d = new Date();
     return d.getHours() * 3600 + d.getMinutes() * 60 + Math.min(d.getSeconds(), 59);
@@ -170,6 +173,10 @@ void Page::endReplay() {
     replaying_ = left_ = false;
 }
 
+void Page::offerRecording(const std::string& recording, const std::string& name) {
+    offerRecordingBytes(recording.data(), int(recording.size()), name.c_str());
+}
+
 void Page::reach(std::int64_t moment) {
     keepPace(moment);
     waitFor(moment, false);
@@ -253,7 +260,7 @@ void Page::take(const std::string& record) {
         left_ = replaying_;
         break;
     case 'V':
-        replayAsk_ = true;
+        replayAsk_ = wokenByAsk_ = true;
         left_ = replaying_;
         break;
     case 'F':  // a font arrived: texts measure anew
@@ -285,8 +292,9 @@ void Page::waitFor(std::int64_t moment, bool orInput) {
     afterRecords();
     for (;;) {
         // The bar asking to play online or for a replay ends the wait as an input does: the run
-        // ends at once. So does leaving a replay.
-        if ((orInput && !inputs_.empty()) || roomAsk_ || replayAsk_ || left_) return;
+        // ends at once (a replay is asked for only where the page's own game takes it: the wait
+        // ends once). So does leaving a replay.
+        if ((orInput && !inputs_.empty()) || roomAsk_ || std::exchange(wokenByAsk_, false) || left_) return;
         const std::int64_t left = moment - virtualNow();
         if (left <= 0) return;
         std::int64_t ms = (left + kMs - 1) / kMs;

@@ -89,6 +89,8 @@ public:
     Pacer& showReplay(const std::string& name);
     bool leftReplay() const { return left_; }
     void endReplay();
+    // The bar offers a match's recording to download, as a file of that name.
+    static void offerRecording(const std::string& recording, const std::string& name);
 
 private:
     void reach(std::int64_t moment) override;
@@ -107,7 +109,7 @@ private:
     std::string pointer_;  // the pointer picture shown over the canvas
     bool redraw_ = true;   // the page itself needs drawing (a font arrived, the help went)
     std::optional<RoomAsk> roomAsk_;
-    bool replayAsk_ = false;
+    bool replayAsk_ = false, wokenByAsk_ = false;
     bool replaying_ = false, left_ = false;
 };
 

@@ -472,6 +472,7 @@ const Blixo = {
     document.getElementById('seats').hidden = !!code;
     document.getElementById('offline').hidden = !!code;
     document.getElementById('online').hidden = !code;
+    document.getElementById('replays').hidden = !!code;
     this.fit();
     if (!code) return;
     document.getElementById('room-code').textContent = code;
@@ -531,7 +532,9 @@ const Blixo = {
     });
   },
 
+  // (Online, the bar's part for replays is hidden, and a file dropped is no one's.)
   askReplay(asked, tellGame) {
+    if (tellGame && !document.getElementById('online').hidden) return;
     this.replayAsked = asked;
     if (tellGame) this.push('V');
     this.focusTyping();
@@ -572,6 +575,18 @@ const Blixo = {
     const shown = document.getElementById('replaying');
     shown.textContent = name ? 'Replay of ' + name + ' (Escape leaves)' : '';
     shown.hidden = !name;
+    this.fit();
+  },
+
+  // The bar's link to the last match's recording, kept as a Blob until the next one.
+  offerRecording(bytes, name) {
+    if (this.recording) URL.revokeObjectURL(this.recording.url);
+    const blob = new Blob([bytes], {type: 'text/plain'});
+    this.recording = {blob, url: URL.createObjectURL(blob)};
+    const link = document.getElementById('recording');
+    link.href = this.recording.url;
+    link.download = name;
+    link.hidden = false;
     this.fit();
   },
 

@@ -260,6 +260,7 @@ def main():
         flat_over_matches(browser, site)
         online(browser, site)
         replays(browser, site)
+        recorded_online(browser, site)
         check_fetched(browser, site)
     finally:
         if browser:
@@ -919,6 +920,74 @@ def replays(browser, site):
     finally:
         browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=kept)
         shutil.rmtree(linked, ignore_errors=True)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+# The guest of recorded_online: he steers a little once the match is on, and leaves.
+RECORDED_GUEST = "wait 9000\npress W\nwait 300\nrelease W\npress Down\nwait 500\nrelease Down\nwait 1500\n"
+
+
+def recorded_online(browser, site):
+    """A match played online in the page is offered to download; the recording replays to
+    agrees on the desktop's driver and in the page."""
+    step("recorded online: the page's match, downloaded, replays to agrees headlessly and in the page")
+    scratch = tempfile.mkdtemp(prefix="blixo-recorded-")
+    try:
+        open_page(browser, site + "/index.html")
+        browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+        if not browser.evaluate("document.getElementById('recording').hidden"):
+            fail("the bar offers a recording before any online match")
+        browser.evaluate("document.getElementById('open-room').click()")
+        code = wait_until(browser, ROOM_CODE, 10, "the room's code in the bar")
+        script = os.path.join(scratch, "guest.scn")
+        with open(script, "w") as f:
+            f.write(RECORDED_GUEST)
+        guest = Program("blixo-scenario", f"--online={code}", "--server=ws" + site[len("http"):], script)
+        try:
+            guest.line(10, "the guest's first line")
+            wait_until(browser, f"!({NOTICE})", 10, "the page's notice gone once the guest is in")
+            browser.wait_for_pixel(274, 100, "ffff00", 10, "the shared game's start menu")
+            browser.click(60, 110)
+            browser.click(719, 567)
+            browser.wait_for_pixel(128, 316, "000000", 15, "the match screen")
+            for _ in range(3):
+                press(browser, "d")
+                browser.pump(0.3)
+            status, out, said = guest.finish(30, "the guest's script")
+        finally:
+            guest.stop()
+        if status != 0:
+            fail(f"the guest's script ended with status {status}: {out} {said}")
+        wait_until(browser, "!document.getElementById('recording').hidden", 10, "the bar's offer of the recording")
+        name = browser.evaluate("document.getElementById('recording').download")
+        if name != f"blixo-blaxo-{code}.rec":
+            fail(f"the recording is offered as {name!r}")
+        path = os.path.join(scratch, name)
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(browser.evaluate("Blixo.recording.blob.text()"))
+        with open(path, encoding="utf-8") as f:
+            header = f.read().split("\n")[:4]
+        if header[3] != "# window page":
+            fail(f"the recording's header is {header}")
+        expected = desktop_says(path)
+        if not re.fullmatch(r"replay: agrees over \d+ passes, score \d+-\d+", expected):
+            fail(f"the driver replays the page's recording to {expected!r}")
+        # (Passes run while a loop does: the match's some 4 s of play, and the menu's disc.)
+        passes = int(expected.split()[3])
+        if passes < 90:
+            fail(f"the page's recording holds {passes} passes, not the match's")
+        print(f"   {expected}", flush=True)
+        # (The page's player, alone in his room, leaves it for the page afresh, on fast clocks.)
+        fast = browser.call("Page.addScriptToEvaluateOnNewDocument", source=FAST_CLOCKS)["identifier"]
+        try:
+            open_page(browser, site + "/index.html")
+            choose_file(browser, path)
+            said = wait_until(browser, f"(({NOTICE}).startsWith('replay') ? {NOTICE} : '')", 40, "the page's replay")
+        finally:
+            browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=fast)
+        if said != expected:
+            fail(f"the page replays its own recording to {said!r}, the driver to {expected!r}")
+    finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
 
