@@ -823,6 +823,13 @@ def choose_file(browser, path):
     browser.call("DOM.setFileInputFiles", files=[os.path.abspath(path)], nodeId=chooser)
 
 
+def drop_file(browser, path):
+    """The file at `path` dragged onto the page and dropped on the canvas."""
+    data = {"items": [], "files": [os.path.abspath(path)], "dragOperationsMask": 1}
+    for kind in ("dragEnter", "dragOver", "drop"):
+        browser.call("Input.dispatchDragEvent", type=kind, x=400, y=300, data=data)
+
+
 def replays(browser, site):
     """Recordings replayed in the page, by link and by a file chosen in the bar, end with the
     desktop's own last line for each, on the page and in its console."""
@@ -831,21 +838,18 @@ def replays(browser, site):
     os.makedirs(linked, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="blixo-replays-")
     kept = browser.call("Page.addScriptToEvaluateOnNewDocument", source=CONSOLE_KEPT)["identifier"]
+    # The replays play on the page's clocks made to run fast: a match's 96 s in a few.
+    fast = browser.call("Page.addScriptToEvaluateOnNewDocument", source=FAST_CLOCKS)["identifier"]
     try:
         match = os.path.join(HERE, "..", "recordings", "level1.rec")
         shutil.copy(match, linked)
         expected = desktop_says(match)
         if not expected.startswith("replay: agrees over "):
             fail(f"the driver says {expected!r} of {match}")
-        # The match's 96 s of play on the page's clocks made to run fast.
-        fast = browser.call("Page.addScriptToEvaluateOnNewDocument", source=FAST_CLOCKS)["identifier"]
-        try:
-            began = time.time()
-            open_page(browser, f"{site}/index.html?replay=test-replays/level1.rec")
-            wait_until(browser, REPLAYING, 10, "the bar's line while the replay plays")
-            said = wait_until(browser, f"(({NOTICE}).startsWith('replay') ? {NOTICE} : '')", 60, "the replay's end")
-        finally:
-            browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=fast)
+        began = time.time()
+        open_page(browser, f"{site}/index.html?replay=test-replays/level1.rec")
+        wait_until(browser, REPLAYING, 10, "the bar's line while the replay plays")
+        said = wait_until(browser, f"(({NOTICE}).startsWith('replay') ? {NOTICE} : '')", 60, "the replay's end")
         print(f"   the match replayed in {time.time() - began:.1f} s on clocks {FAST} times as fast", flush=True)
         if said != expected:
             fail(f"the page's replay ends with {said!r}, the desktop's with {expected!r}")
@@ -869,7 +873,7 @@ def replays(browser, site):
         # (The browser's console names the file the site did not have: that error was asked for.)
         browser.errors = [e for e in browser.errors if not ("404" in e and "/test-replays/none.rec" in e)]
 
-        step("replays: damaged or foreign files chosen in the bar get the desktop's lines")
+        step("replays: damaged or foreign files chosen in the bar or dropped on the page get the desktop's lines")
         with open(match) as f:
             lines = f.read().split("\n")[:-1]
         state = next(i for i, line in enumerate(lines) if line.startswith("# state 40 "))
@@ -880,7 +884,7 @@ def replays(browser, site):
             "damaged.rec": "".join(line + "\n" for line in lines[:key] + ["press Q"] + lines[key + 1:]).encode(),
             "picture.rec": Path(SITE, "icon.png").read_bytes(),
             "rules.rec": resealed(["# rules 999" if line.startswith("# rules ") else line for line in lines]),
-            "empty.rec": b"",
+            "empty.rec": b"",  # (dropped on the page)
             # Whole blocks as the game writes them, with a digest it does not give.
             "differs.rec": resealed(lines[:state] + [lines[state].replace("hash=", "hash=0")] + lines[state + 1:]),
             # A game killed after its first seconds.
@@ -898,7 +902,7 @@ def replays(browser, site):
             else:
                 expected = f"{name}: {line}"
             browser.evaluate("Blixo.notice('', 0)")
-            choose_file(browser, path)
+            (drop_file if name == "empty.rec" else choose_file)(browser, path)
             said = wait_until(browser, NOTICE, 15, f"the page's line for {name}")
             if said != expected:
                 fail(f"the page says {said!r} for {name}, the desktop {expected!r}")
@@ -909,7 +913,6 @@ def replays(browser, site):
         step("replays: Escape leaves a replay, and the page's own game comes back")
         choose_file(browser, match)
         wait_until(browser, REPLAYING, 10, "the bar's line while the replay plays")
-        browser.pump(1)
         press(browser, "Escape")
         said = wait_until(browser, NOTICE, 10, "the page's line once the replay was left")
         if not re.fullmatch(r"replay left at pass \d+; it agreed until then", said):
@@ -918,6 +921,7 @@ def replays(browser, site):
         if browser.evaluate("Blixo.playing") is not True or browser.evaluate(REPLAYING):
             fail("the page's own game did not come back after the replay")
     finally:
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=fast)
         browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=kept)
         shutil.rmtree(linked, ignore_errors=True)
         shutil.rmtree(scratch, ignore_errors=True)
