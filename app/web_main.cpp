@@ -69,14 +69,14 @@ int main() {
         if (std::string code = Page::addressParameter("room"); !code.empty()) ask = Page::RoomAsk{false, code};
         bool replay = false;
         if (std::string linked = Page::addressParameter("replay"); !linked.empty()) {
-            page.askReplayAt(linked);
-            replay = page.takeReplayAsk();
+            Page::askReplayAt(linked);
+            replay = true;
         }
         for (;;) {
             if (replay) {
                 Page::showNotice(replayInPage(page), kReplayEndShownFor);
                 // What the player asked for meanwhile comes next.
-                ask = page.takeRoomAsk();
+                if (auto asked = page.takeRoomAsk()) ask = asked;
                 if ((replay = page.takeReplayAsk()) || ask) continue;
             } else if (ask) {
                 const OnlineEnd end = playOnline(page, *ask);

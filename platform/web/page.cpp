@@ -146,10 +146,7 @@ void Page::startAgain() {
     redraw_ = true;
 }
 
-void Page::askReplayAt(const std::string& address) {
-    askReplayAtAddress(address.c_str());
-    replayAsk_ = true;
-}
+void Page::askReplayAt(const std::string& address) { askReplayAtAddress(address.c_str()); }
 
 Page::Recording Page::readAskedReplay(std::uintmax_t most, const std::string& tooLarge) {
     const int size = readReplay(double(most), tooLarge.c_str());

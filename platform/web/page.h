@@ -72,10 +72,10 @@ public:
 
     // ---- Replays ----
     // A recording asked for: chosen with the bar's "open a replay" or dropped on the page (its
-    // asking ends the page's own run, as the bar's "Play online" does), or linked by the page's
-    // ?replay= (askReplayAt). Taken once.
+    // asking ends the page's own run, as the bar's "Play online" does). Taken once.
     bool takeReplayAsk() { return std::exchange(replayAsk_, false); }
-    void askReplayAt(const std::string& address);
+    // The recording at the page's ?replay= address is the one to read next.
+    static void askReplayAt(const std::string& address);
     // The recording asked for, read (the browser's wait): its name, and its bytes or what keeps
     // them from the game (another site's address, no such file; `tooLarge` when larger than
     // `most` bytes).
