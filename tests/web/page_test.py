@@ -9,8 +9,11 @@ to run fast) leaving the page's DOM, listeners and heap where the first left the
 driver (blixo-scenario) on x86-64 while the page runs WebAssembly, every second's digests
 compared: a page opens a room and the driver joins it by the code the page shows, both steer,
 the page's player scores and the driver closes the goal pause; a page joins by its ?room=
-link a room the driver opened; an unknown code gets its line. It fails on any error in the
-page's console or any file fetched from another host.
+link a room the driver opened; an unknown code gets its line. Replays: a whole match recorded
+on the desktop, linked by ?replay=, ends with the desktop's last line, and damaged or foreign
+files chosen in the bar or dropped on the page get the desktop's lines; an online match's
+recording, taken from the bar, replays to agrees on the driver and in the page. It fails on
+any error in the page's console or any file fetched from another host.
 
 usage: page_test.py SITE_FOLDER [--build=DIR] [--figures] [--shots=FOLDER] [--evening]
   --build    the native build with blixo-rooms and blixo-scenario (build/ unless given)
