@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 
+#include "app/recording_program.h"
 #include "app/web_online.h"
 #include "app/web_replay.h"
 #include "look/look.h"
@@ -14,6 +15,8 @@
 #include "platform/machine.h"
 #include "platform/web/page.h"
 #include "screens/game.h"
+#include "session/blocks.h"
+#include "session/recorder.h"
 
 namespace {
 
@@ -41,21 +44,30 @@ private:
 };
 
 // A game of the page's own, on one keyboard (player 2 perhaps the computer); what the bar asked
-// for when it ended by asking to play online, or whether it asked for a replay.
+// for when it ended by asking to play online, or whether it asked for a replay. It is recorded
+// as the desktop's --record records, into memory: the bar offers it once the run is over.
 std::optional<Page::RoomAsk> playHere(Page& page, bool& replayAsked) {
     Game game;
     opponent::Seats seats({Game::keysOf(1), Game::keysOf(2)});
-    const auto strength = opponent::strengthNamed(Page::addressParameter("computer"));
+    const std::string computer = Page::addressParameter("computer");
+    const auto strength = opponent::strengthNamed(computer);
     UntilOnline players(page);
+    session::BlocksInMemory recording;
+    session::Recorder recorder(players, recording, {BLIXO_VERSION, Game::kRules, "page", strength ? computer : ""},
+                               digestOf(game));
     page.startAgain();
-    platform::Machine machine(players, page);
-    machine.run([&] {
+    platform::Machine machine(recorder, page);
+    const auto ending = machine.run([&] {
         if (strength) {
             game.form4.computerName = "Computer";
-            seats.hand(2, *strength, std::random_device{}());
+            const std::uint64_t seed = std::random_device{}();
+            seats.hand(2, *strength, seed);
+            recorder.noteComputer(2, computer, seed);
         }
         game.start();
     });
+    recorder.finish(ending == platform::Machine::Ending::ProgramEnded);
+    Page::offerRecording(recording.text(), "blixo-blaxo.rec");
     replayAsked = players.replayAsked;
     return players.asked;
 }

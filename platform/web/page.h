@@ -89,7 +89,7 @@ public:
     Pacer& showReplay(const std::string& name);
     bool leftReplay() const { return left_; }
     void endReplay();
-    // The bar offers a match's recording to download, as a file of that name.
+    // The bar offers a run's recording to download, as a file of that name.
     static void offerRecording(const std::string& recording, const std::string& name);
 
 private:

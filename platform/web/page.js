@@ -578,7 +578,8 @@ const Blixo = {
     this.fit();
   },
 
-  // The bar's link to the last match's recording, kept as a Blob until the next one.
+  // The bar's link to the recording of the last run (the page's own game, or an online match),
+  // kept as a Blob until the next one.
   offerRecording(bytes, name) {
     if (this.recording) URL.revokeObjectURL(this.recording.url);
     const blob = new Blob([bytes], {type: 'text/plain'});

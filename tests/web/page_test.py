@@ -264,6 +264,7 @@ def main():
         online(browser, site)
         replays(browser, site)
         recorded_online(browser, site)
+        recorded_here(browser, site)
         check_fetched(browser, site)
     finally:
         if browser:
@@ -930,6 +931,52 @@ def replays(browser, site):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def downloaded(browser, path, opponent):
+    """The recording the bar offers, written to `path`; its header says the page made it, with the
+    computer's strength if it played."""
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write(browser.evaluate("Blixo.recording.blob.text()"))
+    with open(path, encoding="utf-8") as f:
+        header = f.read().split("\n")[:5]
+    if header[3] != "# window page" or (header[4] == f"# opponent {opponent}") != bool(opponent):
+        fail(f"the recording's header is {header}")
+    return path
+
+
+def start_and_steer(browser):
+    """From the start menu, the page's player starts a match at level 1 and steps about in it."""
+    browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+    browser.click(60, 110)
+    browser.click(719, 567)
+    browser.wait_for_pixel(128, 316, "000000", 15, "the match screen")
+    for _ in range(4):
+        press(browser, "d")
+        browser.pump(0.25)
+
+
+def recorded_here(browser, site):
+    step("recorded here: the page's own game against the computer, left by Escape, replays to agrees headlessly")
+    scratch = tempfile.mkdtemp(prefix="blixo-recorded-")
+    fast = browser.call("Page.addScriptToEvaluateOnNewDocument", source=FAST_CLOCKS)["identifier"]
+    try:
+        open_page(browser, site + "/index.html?computer=hard")
+        start_and_steer(browser)
+        press(browser, "Escape")
+        wait_until(browser, "!document.getElementById('recording').hidden", 10, "the bar's offer of the recording")
+        path = downloaded(browser, os.path.join(scratch, "here.rec"), "hard")
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        if not re.search(r"^computer 2 hard \d+$", text, re.M) or "\n# end program\n" not in text:
+            fail("the recording names no computer or lacks its end")
+        said = desktop_says(path)
+        print(f"   {said}", flush=True)
+        if not re.fullmatch(r"replay: agrees over \d+ passes, score \d+-\d+", said) or int(said.split()[3]) < 100:
+            fail(f"the driver replays the page's own game to {said!r}")
+    finally:
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=fast)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 # The guest of recorded_online: he steers a little once the match is on, and leaves.
 RECORDED_GUEST = "wait 9000\npress W\nwait 300\nrelease W\npress Down\nwait 500\nrelease Down\nwait 1500\n"
 
@@ -953,29 +1000,17 @@ def recorded_online(browser, site):
         try:
             guest.line(10, "the guest's first line")
             wait_until(browser, f"!({NOTICE})", 10, "the page's notice gone once the guest is in")
-            browser.wait_for_pixel(274, 100, "ffff00", 10, "the shared game's start menu")
-            browser.click(60, 110)
-            browser.click(719, 567)
-            browser.wait_for_pixel(128, 316, "000000", 15, "the match screen")
-            for _ in range(3):
-                press(browser, "d")
-                browser.pump(0.3)
+            start_and_steer(browser)
             status, out, said = guest.finish(30, "the guest's script")
         finally:
             guest.stop()
         if status != 0:
             fail(f"the guest's script ended with status {status}: {out} {said}")
-        wait_until(browser, "!document.getElementById('recording').hidden", 10, "the bar's offer of the recording")
-        name = browser.evaluate("document.getElementById('recording').download")
-        if name != f"blixo-blaxo-{code}.rec":
-            fail(f"the recording is offered as {name!r}")
-        path = os.path.join(scratch, name)
-        with open(path, "w", encoding="utf-8", newline="") as f:
-            f.write(browser.evaluate("Blixo.recording.blob.text()"))
-        with open(path, encoding="utf-8") as f:
-            header = f.read().split("\n")[:4]
-        if header[3] != "# window page":
-            fail(f"the recording's header is {header}")
+        # (The page's own game before it, ended by opening the room, was offered first.)
+        name = f"blixo-blaxo-{code}.rec"
+        wait_until(browser, f"!document.getElementById('recording').hidden &&"
+                   f" document.getElementById('recording').download === '{name}'", 10, "the bar's offer of the recording")
+        path = downloaded(browser, os.path.join(scratch, name), "")
         expected = desktop_says(path)
         if not re.fullmatch(r"replay: agrees over \d+ passes, score \d+-\d+", expected):
             fail(f"the driver replays the page's recording to {expected!r}")
