@@ -320,7 +320,7 @@ TEST(Recorder, SinglePassesOfALoopShareALineUpToEachDigest) {
     for (int i = 0; i < 25; ++i) steps.push_back([](Outside& o) { o.runPasses(1); });
     steps.push_back([](Outside& o) { o.send({platform::Input::Kind::KeyDown, 8, {}}); });
     for (int i = 0; i < 4; ++i) steps.push_back([](Outside& o) { o.runPasses(1); });
-    Steps players(std::move(steps));
+    Steps players(steps);
 
     std::ostringstream file;
     {
@@ -341,6 +341,18 @@ TEST(Recorder, SinglePassesOfALoopShareALineUpToEachDigest) {
               "clock 09:00:05\nclick Form4.Label3\nwait 3\npasses 14\n# state 15 score=0-0 puck=none\n"
               "passes 10\npasses 1\npress 08\npasses 4\n# state 30 score=0-0 puck=none\n"
               "# state 30 score=0-0 puck=none\n# end inputs\n");
+
+    // Recorded into memory, as the page records, it is the same file to the byte.
+    session::BlocksInMemory memory;
+    {
+        Steps again(std::move(steps));
+        Game game;
+        platform::headless::Witness witness;
+        session::Recorder recorder(again, memory, {"1.0.0", 1, "window", "hard"}, digestOf(game));
+        platform::Machine machine(recorder, witness);
+        recorder.finish(machine.run([&game] { game.start(); }) == platform::Machine::Ending::ProgramEnded);
+    }
+    EXPECT_EQ(memory.text(), file.str());
 
     // What no line can say is refused, before it reaches the program.
     const std::function<void(Outside&)> unsayable[] = {
