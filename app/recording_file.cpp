@@ -105,7 +105,8 @@ RecordedRun::RecordedRun(platform::InputSource& source, RecordingFile& file, con
         giveUp(file_.reason());
         return;
     }
-    recorder_.emplace(source_, file_.stream(), header, std::move(digest));
+    writer_.emplace(file_.stream());
+    recorder_.emplace(source_, *writer_, header, std::move(digest));
     if (!begun_ && !file_.putInPlace()) giveUp(file_.reason());
 }
 
@@ -128,7 +129,8 @@ bool RecordedRun::finish(bool programEnded) {
     if (!recorder_) return !failed_;
     if (!failed_) recorder_->finish(programEnded);
     const int error = recorder_->writeError();
-    recorder_.reset();  // its writer is done with the file
+    recorder_.reset();
+    writer_.reset();  // done with the file
     if (failed_) return false;
     if (error != 0)
         giveUp(errorText(error));

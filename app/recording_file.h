@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "session/block_writer.h"
 #include "session/format.h"
 #include "session/recorder.h"
 
@@ -78,6 +79,7 @@ private:
     RecordingFile& file_;
     Tell tell_;
     std::function<bool()> begun_;
+    std::optional<session::BlockWriter> writer_;  // the file's, while the recorder writes to it
     std::optional<session::Recorder> recorder_;
     bool failed_ = false;
 };

@@ -8,6 +8,7 @@
 #include "app/recording_update.h"
 #include "opponent/opponent.h"
 #include "platform/headless/script_words.h"
+#include "session/block_writer.h"
 #include "session/recorder.h"
 #include "session/replay.h"
 
@@ -89,8 +90,8 @@ int recordScript(std::istream& script, std::ostream& recording, std::ostream& ou
         hand(player, strength, seed);
     };
     platform::headless::ScriptRunner runner(std::move(program), script, out, err);
-    session::Recorder recorder(runner.script(), recording, {BLIXO_VERSION, Game::kRules, "headless", ""},
-                               digestOf(game));
+    session::BlockWriter writer(recording);
+    session::Recorder recorder(runner.script(), writer, {BLIXO_VERSION, Game::kRules, "headless", ""}, digestOf(game));
     notes = &recorder;
     runner.askThrough(recorder);
     try {

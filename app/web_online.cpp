@@ -10,10 +10,13 @@
 
 #include "app/network_match.h"
 #include "app/open_door.h"
+#include "app/recording_program.h"
 #include "platform/machine.h"
 #include "platform/web/websocket.h"
 #include "rooms/protocol.h"
 #include "screens/game.h"
+#include "session/blocks.h"
+#include "session/recorder.h"
 #include "session/room_link.h"
 
 namespace {
@@ -156,16 +159,22 @@ OnlineEnd playMatch(Page& page, Met& met) {
                                return page.waitAside(2);
                            },
                            [] { Page::showNotice(""); }});
-    ShowingRoundTrip play(lockstep, *met.link);
+    // Recorded as the desktop records its network games, into memory: the bar offers it once
+    // the match is over.
+    session::BlocksInMemory recording;
+    session::Recorder recorder(lockstep, recording, {BLIXO_VERSION, Game::kRules, "page", ""}, digestOf(game));
+    ShowingRoundTrip play(recorder, *met.link);
     // A player who closes the page (or reloads it, or follows a link) leaves the match as one
     // who closes the desktop's window: the other player is told he left.
     const std::vector<std::uint8_t> bye = session::wire::encode(session::wire::Bye{});
     met.socket->sendOnLeaving({reinterpret_cast<const char*>(bye.data()), bye.size()});
     page.startAgain();
     platform::Machine machine(play, page);
-    machine.run([&game] { game.start(); });
+    const auto ending = machine.run([&game] { game.start(); });
     met.socket->sendOnLeaving({});
     lockstep.leave();
+    recorder.finish(ending == platform::Machine::Ending::ProgramEnded);
+    Page::offerRecording(recording.text(), "blixo-blaxo-" + met.link->code() + ".rec");
     Page::showRoom(met.link->code());
     using End = session::Lockstep::End;
     if (lockstep.end() == End::Playing || lockstep.end() == End::LeftHere) return {false, ""};

@@ -21,6 +21,7 @@ constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
     {".css", "text/css; charset=utf-8"},
     {".txt", "text/plain; charset=utf-8"},
     {".json", "application/json"},
+    {".rec", "text/plain; charset=utf-8"},  // recordings, which the page replays
 };
 
 bool plainPart(std::string_view part) {

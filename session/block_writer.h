@@ -13,9 +13,11 @@
 #include <string_view>
 #include <thread>
 
+#include "session/blocks.h"
+
 namespace session {
 
-class BlockWriter {
+class BlockWriter final : public Blocks {
 public:
     static constexpr std::chrono::milliseconds kLook{100};
 
@@ -24,12 +26,12 @@ public:
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
-    void write(std::string_view block);
+    void write(std::string_view block) override;
     // Returns once every block handed over is written and the stream flushed.
-    void drain();
+    void drain() override;
     // The error (an errno value) of the first write that failed, within a look of it; 0 while
     // every block got through.
-    int error() const { return error_; }
+    int error() const override { return error_; }
 
 private:
     void run();

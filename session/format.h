@@ -34,7 +34,7 @@ namespace session {
 struct Header {
     std::string version;   // the program's version
     int rules = 0;         // the game's rules: a recording replays only under the same ones
-    std::string window;    // full, window, scale, window+scale; headless for the driver
+    std::string window;    // full, window, scale, window+scale; headless for the driver, page for the page
     std::string opponent;  // the computer's strength the game's command line named, or empty
     bool operator==(const Header&) const = default;
 };

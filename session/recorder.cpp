@@ -22,7 +22,7 @@ bool isWord(std::string_view w, bool name = false) {
 
 }  // namespace
 
-Recorder::Recorder(platform::InputSource& inner, std::ostream& out, const Header& header, Digest digest)
+Recorder::Recorder(platform::InputSource& inner, Blocks& out, const Header& header, Digest digest)
     : inner_(inner), out_(out), digest_(std::move(digest)) {
     if (!isWord(header.version) || !isWord(header.window) || !(header.opponent.empty() || isWord(header.opponent)) ||
         header.rules < 0)

@@ -2,13 +2,12 @@
 // Records a run: a source of inputs that passes on whatever the source it wraps does, and
 // writes it down, with digests of the program's state along the way.
 #include <cstdint>
-#include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "platform/machine.h"
-#include "session/block_writer.h"
+#include "session/blocks.h"
 #include "session/format.h"
 
 namespace session {
@@ -21,8 +20,8 @@ struct Unrecordable : std::logic_error {
 
 class Recorder final : public platform::InputSource {
 public:
-    // Writes the header block at once.
-    Recorder(platform::InputSource& inner, std::ostream& out, const Header& header, Digest digest);
+    // Writes the header block at once, and each block to `out` once it is checked.
+    Recorder(platform::InputSource& inner, Blocks& out, const Header& header, Digest digest);
     Recorder(const Recorder&) = delete;
 
     bool next(platform::Outside& outside) override;
@@ -31,7 +30,7 @@ public:
     // After the run: the last digest and the proper end, written and flushed.
     void finish(bool programEnded);
     // The error (an errno value) of the first write to the file that failed, known within a
-    // tenth of a second of it; 0 while all is written.
+    // tenth of a second of it (through a BlockWriter); 0 while all is written.
     int writeError() const { return out_.error(); }
 
 private:
@@ -64,7 +63,7 @@ private:
     void writeCheck();
 
     platform::InputSource& inner_;
-    BlockWriter out_;
+    Blocks& out_;
     Digest digest_;
     Proxy proxy_{*this};
     std::string block_;  // written since the last check

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "platform/screens.h"
@@ -42,6 +43,22 @@ EM_JS(char*, roomServerAddress, (), {
 });
 EM_JS(void, showRoomNamed, (const char* code, int roundTripMs), { Blixo.online(UTF8ToString(code), roundTripMs); });
 EM_JS(void, showNoticeFor, (const char* text, int ms), { Blixo.notice(UTF8ToString(text), ms); });
+EM_JS(void, askReplayAtAddress, (const char* address), { Blixo.askReplay({address: UTF8ToString(address)}); });
+EM_ASYNC_JS(int, readReplay, (double most, const char* tooLarge), {
+    Blixo.replayRead = await Blixo.readReplay(most, UTF8ToString(tooLarge));
+    return Blixo.replayRead.bytes ? Blixo.replayRead.bytes.length : -1;
+});
+EM_JS(char*, replayWord, (int problem), {
+    return allocateUTF8(problem ? Blixo.replayRead.problem : Blixo.replayRead.name);
+});
+EM_JS(void, takeReplayBytes, (char* into), {
+    HEAPU8.set(Blixo.replayRead.bytes, into);
+    Blixo.replayRead = null;
+});
+EM_JS(void, showReplaying, (const char* name), { Blixo.replaying(UTF8ToString(name)); });
+EM_JS(void, offerRecordingBytes, (const char* bytes, int size, const char* name), {
+    Blixo.offerRecording(HEAPU8.slice(bytes, bytes + size), UTF8ToString(name));
+});
 EM_JS(int, secondsAfterMidnight, (), {
     const d = new Date();
     return d.getHours() * 3600 + d.getMinutes() * 60 + Math.min(d.getSeconds(), 59);
@@ -133,10 +150,49 @@ void Page::startAgain() {
     redraw_ = true;
 }
 
+void Page::askReplayAt(const std::string& address) { askReplayAtAddress(address.c_str()); }
+
+Page::Recording Page::readAskedReplay(std::uintmax_t most, const std::string& tooLarge) {
+    const int size = readReplay(double(most), tooLarge.c_str());
+    Recording r{taken(replayWord(0)), {}, taken(replayWord(1))};
+    if (size >= 0) {
+        r.bytes.resize(std::size_t(size));
+        takeReplayBytes(r.bytes.data());
+    }
+    return r;
+}
+
+Pacer& Page::showReplay(const std::string& name) {
+    showReplaying(name.c_str());
+    replaying_ = true;
+    left_ = false;
+    return *this;
+}
+
+void Page::endReplay() {
+    showReplaying("");
+    replaying_ = left_ = false;
+}
+
+void Page::offerRecording(const std::string& recording, const std::string& name) {
+    offerRecordingBytes(recording.data(), int(recording.size()), name.c_str());
+}
+
+void Page::reach(std::int64_t moment) {
+    keepPace(moment);
+    waitFor(moment, false);
+    if (left_) endProgram();
+}
+
 void Page::take(const std::string& record) {
     if (record.empty()) return;
     const char kind = record[0];
     const std::string rest = record.substr(1);
+    if (replaying_ && std::string_view("DUTCPG").find(kind) != std::string_view::npos) {
+        // A replay plays the recording's players: the page's own only leave it, by Escape.
+        if (kind == 'D' && keyCode(rest.substr(0, rest.find('\t')), "") == vk::Escape) left_ = true;
+        return;
+    }
     std::istringstream words(rest);
     switch (kind) {
     case 'D':
@@ -208,9 +264,25 @@ void Page::take(const std::string& record) {
         }
         break;
     }
-    case 'Q': inputs_.push_back({Input::Kind::Close, 0, {}}); break;
-    case 'O': roomAsk_ = RoomAsk{true, {}}; break;
-    case 'J': roomAsk_ = RoomAsk{false, rest}; break;
+    case 'Q':
+        if (replaying_)
+            left_ = true;
+        else
+            inputs_.push_back({Input::Kind::Close, 0, {}});
+        break;
+    // Asking for a room or a replay leaves a replay in progress.
+    case 'O':
+        roomAsk_ = RoomAsk{true, {}};
+        left_ = replaying_;
+        break;
+    case 'J':
+        roomAsk_ = RoomAsk{false, rest};
+        left_ = replaying_;
+        break;
+    case 'V':
+        replayAsk_ = wokenByAsk_ = true;
+        left_ = replaying_;
+        break;
     case 'F':  // a font arrived: texts measure anew
         painter_.fontsArrived();
         [[fallthrough]];
@@ -249,8 +321,10 @@ void Page::waitFor(std::int64_t moment, bool orInput) {
     takeRecords();
     afterRecords();
     for (;;) {
-        // The bar asking to play online ends the wait as an input does: the run ends at once.
-        if ((orInput && !inputs_.empty()) || roomAsk_) return;
+        // The bar asking to play online or for a replay ends the wait as an input does: the run
+        // ends at once (a replay is asked for only where the page's own game takes it: the wait
+        // ends once). So does leaving a replay.
+        if ((orInput && !inputs_.empty()) || roomAsk_ || std::exchange(wokenByAsk_, false) || left_) return;
         const std::int64_t left = moment - virtualNow();
         if (left <= 0) return;
         std::int64_t ms = (left + kMs - 1) / kMs;

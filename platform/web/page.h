@@ -24,7 +24,7 @@ struct Fatal : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class Page final : public Devices, public LivePlay {
+class Page final : public Devices, public LivePlay, private Pacer {
 public:
     // Takes the pictures as they come; the first drawing waits for them, and throws Fatal when
     // one cannot be had.
@@ -71,7 +71,30 @@ public:
     // inputs not handed over are dropped and the new game is drawn whole.
     void startAgain();
 
+    // ---- Replays ----
+    // A recording asked for: chosen with the bar's "open a replay" or dropped on the page (its
+    // asking ends the page's own run, as the bar's "Play online" does). Taken once.
+    bool takeReplayAsk() { return std::exchange(replayAsk_, false); }
+    // The recording at the page's ?replay= address is the one to read next.
+    static void askReplayAt(const std::string& address);
+    // The recording asked for, read (the browser's wait): its name, and its bytes or what keeps
+    // them from the game (another site's address, no such file; `tooLarge` when larger than
+    // `most` bytes).
+    struct Recording {
+        std::string name, bytes, problem;
+    };
+    Recording readAskedReplay(std::uintmax_t most, const std::string& tooLarge);
+    // From now on the page shows a replay: the pacer to hand the machine. The players' keys,
+    // clicks and pads reach no game; Escape, closing the page or asking for something else
+    // (another replay, a room) leaves it. endReplay() gives the page back to its players.
+    Pacer& showReplay(const std::string& name);
+    bool leftReplay() const { return left_; }
+    void endReplay();
+    // The bar offers a run's recording to download, as a file of that name.
+    static void offerRecording(const std::string& recording, const std::string& name);
+
 private:
+    void reach(std::int64_t moment) override;
     std::int64_t realNow() const override;
     // Takes the browser's records and draws what changed meanwhile.
     void waitFor(std::int64_t moment, bool orInput) override;
@@ -88,6 +111,8 @@ private:
     bool redraw_ = true;   // the page itself needs drawing (a font arrived, the help went)
     bool fontsAwaited_ = false;  // the first screen with texts waited for its fonts
     std::optional<RoomAsk> roomAsk_;
+    bool replayAsk_ = false, wokenByAsk_ = false;
+    bool replaying_ = false, left_ = false;
 };
 
 }  // namespace platform::web

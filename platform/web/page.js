@@ -285,6 +285,7 @@ const Blixo = {
     this.watchRatio();
     this.listenToBar();
     this.listenToTouch();
+    this.listenForReplays();
     window.addEventListener('gamepadconnected', () => this.pollPads());
     this.pads = [null, null];  // the gamepad index each player's pad has, or null
     this.padStates = ['', ''];
@@ -827,6 +828,7 @@ const Blixo = {
     document.getElementById('seats').hidden = !!code;
     document.getElementById('offline').hidden = !!code;
     document.getElementById('online').hidden = !code;
+    document.getElementById('replays').hidden = !!code;
     this.fit();
     if (!code) return;
     document.getElementById('room-code').textContent = code;
@@ -876,12 +878,91 @@ const Blixo = {
     });
   },
 
+  // ---- Replays: a recording chosen in the bar, dropped on the page or linked by ?replay= ------
+  // What was asked for ({file} or {address}) waits here until the game reads it.
+
+  listenForReplays() {
+    const chooser = document.getElementById('replay-file');
+    document.getElementById('open-replay').addEventListener('click', () => chooser.click());
+    chooser.addEventListener('change', () => {
+      if (chooser.files.length) this.askReplay({file: chooser.files[0]}, true);
+      chooser.value = '';
+    });
+    window.addEventListener('dragover', (e) => {
+      if (this.playing && e.dataTransfer.types.includes('Files')) e.preventDefault();
+    });
+    window.addEventListener('drop', (e) => {
+      e.preventDefault();  // a file dropped on the page is never opened in its place
+      if (this.playing && e.dataTransfer.files.length) this.askReplay({file: e.dataTransfer.files[0]}, true);
+    });
+  },
+
+  // (Online, the bar's part for replays is hidden, and a file dropped is no one's.)
+  askReplay(asked, tellGame) {
+    if (tellGame && !document.getElementById('online').hidden) return;
+    this.replayAsked = asked;
+    if (tellGame) this.push('V');
+    this.focusTyping();
+  },
+
+  // The recording asked for: {name, bytes, problem: ''}, or {name, problem} as the game words it. A link is
+  // followed only on the page's own site, and a redirect from there to another site is refused.
+  async readReplay(most, tooLarge) {
+    const asked = this.replayAsked || {address: ''};
+    this.replayAsked = null;
+    const name = asked.file ? asked.file.name : asked.address;
+    const problem = (what) => ({name, problem: what});
+    try {
+      if (asked.file) {
+        if (asked.file.size > most) return problem(tooLarge);
+        return {name, bytes: new Uint8Array(await asked.file.arrayBuffer()), problem: ''};
+      }
+      let url;
+      try {
+        url = new URL(asked.address, location.href);
+      } catch (e) {
+        return problem('not an address');
+      }
+      if (url.origin !== location.origin)
+        return problem('on another site: the page replays recordings of its own site only (' + location.origin + ')');
+      const r = await fetch(url, {mode: 'same-origin', cache: 'no-store'});
+      if (r.status === 404) return problem('no such file');
+      if (!r.ok) return problem('cannot read it: the site answered ' + r.status + ' ' + r.statusText);
+      const bytes = new Uint8Array(await r.arrayBuffer());
+      return bytes.length > most ? problem(tooLarge) : {name, bytes, problem: ''};
+    } catch (e) {
+      return problem('cannot read it: ' + (e.message || e));
+    }
+  },
+
+  // The bar while a replay plays: its name and how to leave it; "" when none plays.
+  replaying(name) {
+    const shown = document.getElementById('replaying');
+    shown.textContent = name ? 'Replay of ' + name + ' (Escape leaves)' : '';
+    shown.hidden = !name;
+    this.fit();
+  },
+
+  // The bar's link to the recording of the last run (the page's own game, or an online match),
+  // kept as a Blob until the next one.
+  offerRecording(bytes, name) {
+    if (this.recording) URL.revokeObjectURL(this.recording.url);
+    const blob = new Blob([bytes], {type: 'text/plain'});
+    this.recording = {blob, url: URL.createObjectURL(blob)};
+    const link = document.getElementById('recording');
+    link.href = this.recording.url;
+    link.download = name;
+    link.hidden = false;
+    this.fit();
+  },
+
   // ---- The end of the game -----------------------------------------------------------------
 
-  // The page afresh; a room's link is not followed again.
+  // The page afresh; a room's or a replay's link is not followed again.
   startAgain() {
     const address = new URL(location.href);
     address.searchParams.delete('room');
+    address.searchParams.delete('replay');
     location.href = address.href;
   },
 

@@ -12,6 +12,7 @@
 #include "app/recording_program.h"
 #include "app/scenario_program.h"
 #include "opponent/opponent.h"
+#include "session/block_writer.h"
 #include "session/recorder.h"
 
 namespace {
@@ -100,7 +101,8 @@ void BM_RecorderPerPass(benchmark::State& state) {
         Game game;
         session::Recorder* recorder = nullptr;
         Pace pace(recorder);
-        session::Recorder recording(pace, file, {"1.0.0", Game::kRules, "window", ""}, digestOf(game));
+        session::BlockWriter writer(file);
+        session::Recorder recording(pace, writer, {"1.0.0", Game::kRules, "window", ""}, digestOf(game));
         recorder = &recording;
         Stopwatch stopwatch(recording, pace);
         platform::headless::Witness witness;

@@ -19,6 +19,7 @@
 #include "platform/machine.h"
 #include "platform/sdl/window.h"
 #include "screens/game.h"
+#include "session/block_writer.h"
 #include "session/recorder.h"
 
 namespace {
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
     platform::sdl::Window window("Blixo-Blaxo!", look::pictures(), look::faces(), look::kIcon);
     Stopwatch windowTime(window);
     std::vector<long long> digestCosts;
-    session::Recorder recorder(windowTime, file, {"bench", Game::kRules, "full", ""},
+    session::BlockWriter writer(file);
+    session::Recorder recorder(windowTime, writer, {"bench", Game::kRules, "full", ""},
                                [&digestCosts, digest = digestOf(game)] {
                                    const long long t0 = nanos();
                                    auto d = digest();

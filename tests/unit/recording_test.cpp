@@ -15,6 +15,7 @@
 #include "platform/input_words.h"
 #include "platform/machine.h"
 #include "screens/game.h"
+#include "session/block_writer.h"
 #include "session/recorder.h"
 #include "session/replay.h"
 #include "session/state_hash.h"
@@ -319,13 +320,14 @@ TEST(Recorder, SinglePassesOfALoopShareALineUpToEachDigest) {
     for (int i = 0; i < 25; ++i) steps.push_back([](Outside& o) { o.runPasses(1); });
     steps.push_back([](Outside& o) { o.send({platform::Input::Kind::KeyDown, 8, {}}); });
     for (int i = 0; i < 4; ++i) steps.push_back([](Outside& o) { o.runPasses(1); });
-    Steps players(std::move(steps));
+    Steps players(steps);
 
     std::ostringstream file;
     {
         Game game;
         platform::headless::Witness witness;
-        session::Recorder recorder(players, file, {"1.0.0", 1, "window", "hard"}, digestOf(game));
+        session::BlockWriter writer(file);
+        session::Recorder recorder(players, writer, {"1.0.0", 1, "window", "hard"}, digestOf(game));
         platform::Machine machine(recorder, witness);
         recorder.finish(machine.run([&game] { game.start(); }) == platform::Machine::Ending::ProgramEnded);
     }
@@ -339,6 +341,18 @@ TEST(Recorder, SinglePassesOfALoopShareALineUpToEachDigest) {
               "clock 09:00:05\nclick Form4.Label3\nwait 3\npasses 14\n# state 15 score=0-0 puck=none\n"
               "passes 10\npasses 1\npress 08\npasses 4\n# state 30 score=0-0 puck=none\n"
               "# state 30 score=0-0 puck=none\n# end inputs\n");
+
+    // Recorded into memory, as the page records, it is the same file to the byte.
+    session::BlocksInMemory memory;
+    {
+        Steps again(std::move(steps));
+        Game game;
+        platform::headless::Witness witness;
+        session::Recorder recorder(again, memory, {"1.0.0", 1, "window", "hard"}, digestOf(game));
+        platform::Machine machine(recorder, witness);
+        recorder.finish(machine.run([&game] { game.start(); }) == platform::Machine::Ending::ProgramEnded);
+    }
+    EXPECT_EQ(memory.text(), file.str());
 
     // What no line can say is refused, before it reaches the program.
     const std::function<void(Outside&)> unsayable[] = {
@@ -358,7 +372,8 @@ TEST(Recorder, SinglePassesOfALoopShareALineUpToEachDigest) {
         Game game;
         platform::headless::Witness witness;
         std::ostringstream refused;
-        session::Recorder recorder(source, refused, {"1.0.0", 1, "window", ""}, digestOf(game));
+        session::BlockWriter writer(refused);
+        session::Recorder recorder(source, writer, {"1.0.0", 1, "window", ""}, digestOf(game));
         platform::Machine machine(recorder, witness);
         EXPECT_THROW(machine.run([&game] { game.start(); }), session::Unrecordable) << &step - unsayable;
     }

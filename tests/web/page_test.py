@@ -16,8 +16,11 @@ that never come hold the menu back a few seconds only. Online, against the drive
 (blixo-scenario) on x86-64 while the page runs WebAssembly, every second's digests compared: a
 page opens a room and the driver joins it by the code the page shows, both steer, the page's
 player scores and the driver closes the goal pause; a page joins by its ?room=
-link a room the driver opened; an unknown code gets its line. It fails on any error in the
-page's console or any file fetched from another host.
+link a room the driver opened; an unknown code gets its line. Replays: a whole match recorded
+on the desktop, linked by ?replay=, ends with the desktop's last line, and damaged or foreign
+files chosen in the bar or dropped on the page get the desktop's lines; an online match's
+recording, taken from the bar, replays to agrees on the driver and in the page. It fails on
+any error in the page's console or any file fetched from another host.
 
 usage: page_test.py SITE_FOLDER [--build=DIR] [--figures] [--shots=FOLDER] [--evening]
   --build    the native build with blixo-rooms and blixo-scenario (build/ unless given)
@@ -37,6 +40,8 @@ import tempfile
 import threading
 import time
 import urllib.request
+import zlib
+from pathlib import Path
 
 import websocket
 
@@ -284,6 +289,9 @@ def main():
         loading_on_a_slow_line(browser, site)
         flat_over_matches(browser, site)
         online(browser, site)
+        replays(browser, site)
+        recorded_online(browser, site)
+        recorded_here(browser, site)
         check_fetched(browser, site)
     finally:
         if browser:
@@ -1214,6 +1222,241 @@ def evening(browser, site):
     step("ten matches in a row")
     for match, seen in enumerate(play_matches(browser, site, 10), 1):
         print(f"   after match {match:2d}: " + ", ".join(f"{k} {v}" for k, v in seen.items()), flush=True)
+
+
+def resealed(lines):
+    """A recording's lines with each block's check made anew, as if the lines had been written so."""
+    blocks = re.split(r"^# check \S*\n", "".join(line + "\n" for line in lines), flags=re.M)
+    return ("".join(b + "# check %08x\n" % zlib.crc32(b.encode()) for b in blocks[:-1]) + blocks[-1]).encode()
+
+
+def desktop_says(path):
+    """The driver's last line on replaying the recording at `path`, without its program's and
+    the file's names."""
+    done = subprocess.run([os.path.join(BUILD, "blixo-scenario"), "--replay", path], capture_output=True, text=True,
+                          timeout=60)
+    said = (done.stdout + done.stderr).strip().split("\n")[-1]
+    return said.removeprefix("blixo-scenario: ").removeprefix(path + ": ")
+
+
+# What the page says in its console, kept from the start of each document.
+CONSOLE_KEPT = ("window.saidInConsole = []; { const log = console.log.bind(console);"
+                " console.log = (...a) => { window.saidInConsole.push(a.join(' ')); log(...a); }; }")
+# The bar's line while a replay plays.
+REPLAYING = "(() => { const r = document.getElementById('replaying'); return r.hidden ? '' : r.textContent; })()"
+
+
+def choose_file(browser, path):
+    """The bar's "open a replay" given the file at `path`, as a player's choice would."""
+    root = browser.call("DOM.getDocument")["root"]["nodeId"]
+    chooser = browser.call("DOM.querySelector", nodeId=root, selector="#replay-file")["nodeId"]
+    browser.call("DOM.setFileInputFiles", files=[os.path.abspath(path)], nodeId=chooser)
+
+
+def drop_file(browser, path):
+    """The file at `path` dragged onto the page and dropped on the canvas."""
+    data = {"items": [], "files": [os.path.abspath(path)], "dragOperationsMask": 1}
+    for kind in ("dragEnter", "dragOver", "drop"):
+        browser.call("Input.dispatchDragEvent", type=kind, x=400, y=300, data=data)
+
+
+def replays(browser, site):
+    """Recordings replayed in the page, by link and by a file chosen in the bar, end with the
+    desktop's own last line for each, on the page and in its console."""
+    step("replays: a whole match recorded on the desktop, linked by ?replay=, plays to agrees")
+    linked = os.path.join(SITE, "test-replays")
+    os.makedirs(linked, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="blixo-replays-")
+    kept = browser.call("Page.addScriptToEvaluateOnNewDocument", source=CONSOLE_KEPT)["identifier"]
+    # The replays play on the page's clocks made to run fast: a match's 96 s in a few.
+    fast = browser.call("Page.addScriptToEvaluateOnNewDocument", source=FAST_CLOCKS)["identifier"]
+    try:
+        match = os.path.join(HERE, "..", "recordings", "level1.rec")
+        shutil.copy(match, linked)
+        expected = desktop_says(match)
+        if not expected.startswith("replay: agrees over "):
+            fail(f"the driver says {expected!r} of {match}")
+        began = time.time()
+        open_page(browser, f"{site}/index.html?replay=test-replays/level1.rec")
+        wait_until(browser, REPLAYING, 10, "the bar's line while the replay plays")
+        said = wait_until(browser, f"(({NOTICE}).startsWith('replay') ? {NOTICE} : '')", 60, "the replay's end")
+        print(f"   the match replayed in {time.time() - began:.1f} s on clocks {FAST} times as fast", flush=True)
+        if said != expected:
+            fail(f"the page's replay ends with {said!r}, the desktop's with {expected!r}")
+        if "blixo-blaxo: " + expected not in browser.evaluate("window.saidInConsole"):
+            fail(f"the console does not say {expected!r}: {browser.evaluate('window.saidInConsole')}")
+        if browser.evaluate(REPLAYING):
+            fail("the bar still says a replay plays once it ended")
+
+        step("replays: a link to no file, or to another site, gets its line")
+        other = site.replace("127.0.0.1", "localhost") + "/test-replays/level1.rec"
+        missing = os.path.join(scratch, "none.rec")
+        for address, line in (("test-replays/none.rec", desktop_says(missing)),
+                              (other, "on another site: the page replays recordings of its own site only"
+                                      f" ({site})")):
+            open_page(browser, f"{site}/index.html?replay={address}")
+            said = wait_until(browser, NOTICE, 10, f"the page's line for ?replay={address}")
+            if said != f"{address}: {line}":
+                fail(f"the page says {said!r} for ?replay={address}, not {address + ': ' + line!r}")
+        if any(u.startswith(other) for u in browser.urls.values()):
+            fail(f"the page fetched {other}")
+        # (The browser's console names the file the site did not have: that error was asked for.)
+        browser.errors = [e for e in browser.errors if not ("404" in e and "/test-replays/none.rec" in e)]
+
+        step("replays: damaged or foreign files chosen in the bar or dropped on the page get the desktop's lines")
+        with open(match) as f:
+            lines = f.read().split("\n")[:-1]
+        state = next(i for i, line in enumerate(lines) if line.startswith("# state 40 "))
+        cut = next(i for i, line in enumerate(lines) if i > state and line.startswith("# check "))
+        key = next(i for i, line in enumerate(lines) if i > cut and line.startswith("press "))
+        cases = {
+            # A line changed after its check was written.
+            "damaged.rec": "".join(line + "\n" for line in lines[:key] + ["press Q"] + lines[key + 1:]).encode(),
+            "picture.rec": Path(SITE, "icon.png").read_bytes(),
+            "rules.rec": resealed(["# rules 999" if line.startswith("# rules ") else line for line in lines]),
+            "empty.rec": b"",  # (dropped on the page)
+            # Whole blocks as the game writes them, with a digest it does not give.
+            "differs.rec": resealed(lines[:state] + [lines[state].replace("hash=", "hash=0")] + lines[state + 1:]),
+            # A game killed after its first seconds.
+            "cut.rec": "".join(line + "\n" for line in lines[:cut + 1]).encode(),
+        }
+        open_page(browser, site + "/index.html")
+        browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+        for name, data in cases.items():
+            path = os.path.join(scratch, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            line = desktop_says(path)
+            if name in ("differs.rec", "cut.rec"):
+                expected = line
+            else:
+                expected = f"{name}: {line}"
+            browser.evaluate("Blixo.notice('', 0)")
+            (drop_file if name == "empty.rec" else choose_file)(browser, path)
+            said = wait_until(browser, NOTICE, 15, f"the page's line for {name}")
+            if said != expected:
+                fail(f"the page says {said!r} for {name}, the desktop {expected!r}")
+            if "blixo-blaxo: " + expected not in browser.evaluate("window.saidInConsole"):
+                fail(f"the console does not say {expected!r} for {name}")
+            print(f"   {said}", flush=True)
+
+        step("replays: Escape leaves a replay, and the page's own game comes back")
+        choose_file(browser, match)
+        wait_until(browser, REPLAYING, 10, "the bar's line while the replay plays")
+        press(browser, "Escape")
+        said = wait_until(browser, NOTICE, 10, "the page's line once the replay was left")
+        if not re.fullmatch(r"replay left at pass \d+; it agreed until then", said):
+            fail(f"the page says {said!r} once the replay was left")
+        browser.wait_for_pixel(274, 100, "ffff00", 10, "the page's own start menu after the replay")
+        if browser.evaluate("Blixo.playing") is not True or browser.evaluate(REPLAYING):
+            fail("the page's own game did not come back after the replay")
+    finally:
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=fast)
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=kept)
+        shutil.rmtree(linked, ignore_errors=True)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def downloaded(browser, path, opponent):
+    """The recording the bar offers, written to `path`; its header says the page made it, with the
+    computer's strength if it played."""
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write(browser.evaluate("Blixo.recording.blob.text()"))
+    with open(path, encoding="utf-8") as f:
+        header = f.read().split("\n")[:5]
+    if header[3] != "# window page" or (header[4] == f"# opponent {opponent}") != bool(opponent):
+        fail(f"the recording's header is {header}")
+    return path
+
+
+def start_and_steer(browser):
+    """From the start menu, the page's player starts a match at level 1 and steps about in it."""
+    browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+    browser.click(60, 110)
+    browser.click(719, 567)
+    browser.wait_for_pixel(128, 316, "000000", 15, "the match screen")
+    for _ in range(4):
+        press(browser, "d")
+        browser.pump(0.25)
+
+
+def recorded_here(browser, site):
+    step("recorded here: the page's own game against the computer, left by Escape, replays to agrees headlessly")
+    scratch = tempfile.mkdtemp(prefix="blixo-recorded-")
+    fast = browser.call("Page.addScriptToEvaluateOnNewDocument", source=FAST_CLOCKS)["identifier"]
+    try:
+        open_page(browser, site + "/index.html?computer=hard")
+        start_and_steer(browser)
+        press(browser, "Escape")
+        wait_until(browser, "!document.getElementById('recording').hidden", 10, "the bar's offer of the recording")
+        path = downloaded(browser, os.path.join(scratch, "here.rec"), "hard")
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        if not re.search(r"^computer 2 hard \d+$", text, re.M) or "\n# end program\n" not in text:
+            fail("the recording names no computer or lacks its end")
+        said = desktop_says(path)
+        print(f"   {said}", flush=True)
+        if not re.fullmatch(r"replay: agrees over \d+ passes, score \d+-\d+", said) or int(said.split()[3]) < 100:
+            fail(f"the driver replays the page's own game to {said!r}")
+    finally:
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=fast)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+# The guest of recorded_online: he steers a little once the match is on, and leaves.
+RECORDED_GUEST = "wait 9000\npress W\nwait 300\nrelease W\npress Down\nwait 500\nrelease Down\nwait 1500\n"
+
+
+def recorded_online(browser, site):
+    """A match played online in the page is offered to download; the recording replays to
+    agrees on the desktop's driver and in the page."""
+    step("recorded online: the page's match, downloaded, replays to agrees headlessly and in the page")
+    scratch = tempfile.mkdtemp(prefix="blixo-recorded-")
+    try:
+        open_page(browser, site + "/index.html")
+        browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+        if not browser.evaluate("document.getElementById('recording').hidden"):
+            fail("the bar offers a recording before any online match")
+        browser.evaluate("document.getElementById('open-room').click()")
+        code = wait_until(browser, ROOM_CODE, 10, "the room's code in the bar")
+        script = os.path.join(scratch, "guest.scn")
+        with open(script, "w") as f:
+            f.write(RECORDED_GUEST)
+        guest = Program("blixo-scenario", f"--online={code}", "--server=ws" + site[len("http"):], script)
+        try:
+            guest.line(10, "the guest's first line")
+            wait_until(browser, f"!({NOTICE})", 10, "the page's notice gone once the guest is in")
+            start_and_steer(browser)
+            status, out, said = guest.finish(30, "the guest's script")
+        finally:
+            guest.stop()
+        if status != 0:
+            fail(f"the guest's script ended with status {status}: {out} {said}")
+        # (The page's own game before it, ended by opening the room, was offered first.)
+        name = f"blixo-blaxo-{code}.rec"
+        wait_until(browser, f"!document.getElementById('recording').hidden &&"
+                   f" document.getElementById('recording').download === '{name}'", 10, "the bar's offer of the recording")
+        path = downloaded(browser, os.path.join(scratch, name), "")
+        expected = desktop_says(path)
+        if not re.fullmatch(r"replay: agrees over \d+ passes, score \d+-\d+", expected):
+            fail(f"the driver replays the page's recording to {expected!r}")
+        # (Passes run while a loop does: the match's some 4 s of play, and the menu's disc.)
+        passes = int(expected.split()[3])
+        if passes < 90:
+            fail(f"the page's recording holds {passes} passes, not the match's")
+        print(f"   {expected}", flush=True)
+        # (The page's player, alone in his room, leaves it for the page afresh, on fast clocks.)
+        fast = browser.call("Page.addScriptToEvaluateOnNewDocument", source=FAST_CLOCKS)["identifier"]
+        try:
+            open_page(browser, site + "/index.html")
+            choose_file(browser, path)
+            said = wait_until(browser, f"(({NOTICE}).startsWith('replay') ? {NOTICE} : '')", 40, "the page's replay")
+        finally:
+            browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=fast)
+        if said != expected:
+            fail(f"the page replays its own recording to {said!r}, the driver to {expected!r}")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
 def check_fetched(browser, site):
