@@ -188,7 +188,7 @@ void Page::take(const std::string& record) {
     if (record.empty()) return;
     const char kind = record[0];
     const std::string rest = record.substr(1);
-    if (replaying_ && std::string_view("DUTCPG").find(kind) != std::string_view::npos) {
+    if (replaying_ && std::string_view("DUTCPGSA").find(kind) != std::string_view::npos) {
         // A replay plays the recording's players: the page's own only leave it, by Escape.
         if (kind == 'D' && keyCode(rest.substr(0, rest.find('\t')), "") == vk::Escape) left_ = true;
         return;
