@@ -80,10 +80,9 @@ def measure(pages, game, seconds, step=None):
 
 def main():
     xvfb, game, env = desktop_match()
-    server = page_test.serve(str(ROOT / "build-web"))
+    rooms, site = page_test.serve(str(ROOT / "build-web"))
     browser = page_test.Browser()
     try:
-        site = f"http://127.0.0.1:{server.server_address[1]}"
         browser.call("Page.navigate", url=site + "/index.html")
         browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
         browser.click(60, 110)
@@ -105,7 +104,7 @@ def main():
         print(f"  desktop game (--window, virtual display):  {standing[1]:.1f} / {playing[1]:.1f}")
     finally:
         browser.close()
-        server.shutdown()
+        rooms.stop()
         game.terminate()
         game.wait()
         xvfb.terminate()
