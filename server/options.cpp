@@ -99,6 +99,24 @@ const std::vector<Option>& options() {
         {"silence-ms", "MS", "time a player may stay silent; 30000", millis(&Options::silence)},
         {"backlog", "BYTES", "bytes that may wait for a slow reader before it is let go; 65536",
          count(&Options::maxBacklog, 1024, 1 << 26)},
+        {"log-bytes", "BYTES",
+         "the log of a room's match the server keeps, at most; 1048576 (past it, the match can no longer be "
+         "rejoined or watched)",
+         [](Options& o, const std::string& v) {
+             const auto n = numberOf(v, 1024, 1LL << 30);
+             if (n) o.table.logBytes = std::size_t(*n);
+             return bool(n);
+         }},
+        {"rejoin-wait", "SECONDS", "time a dropped player's seat is held for him to take it back; 60",
+         [](Options& o, const std::string& v) {
+             const auto n = numberOf(v, 1, 24LL * 3600);
+             if (n) o.table.rejoinWait = std::chrono::seconds(*n);
+             return bool(n);
+         }},
+        {"watchers", "N", "watchers a room takes at once; 32", tableCount(&TableLimits::watchers, 0)},
+        {"watcher-backlog", "BYTES",
+         "bytes that may wait for a watcher before it is let go (at least the log's and the backlog's); 1048576",
+         count(&Options::watcherBacklog, 1024, 1LL << 30)},
         {"room-expiry-ms", "MS", "time a host waits for a guest before the room closes; 600000",
          [](Options& o, const std::string& v) {
              const auto n = numberOf(v, 1, 24LL * 3600 * 1000);

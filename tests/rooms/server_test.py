@@ -140,7 +140,10 @@ def rooms_are_opened_joined_played_and_left(server):
     # A third player finds it full; a code no room has is unknown, in any case written.
     refused(server, f"join {code}", f"refused full {code}")
     refused(server, "join ZZZZZZ", "refused unknown ZZZZZZ")
-    # The guest leaves: the host is told, and the room lives on until the host leaves too.
+    # The guest leaves for good: the host is told at once, and the room lives on until the host
+    # leaves too.
+    guest.send("bye")
+    assert ending(guest) == (1000, "bye")
     guest.close()
     assert host.recv() == "parted"
     host.close()
@@ -184,7 +187,7 @@ def a_message_over_the_limit_closes_before_it_is_read(server):
     assert guest.recv() == b"x" * 1024
     guest.send_binary(b"y" * 1025)
     assert ending(guest) == (1009, "")
-    assert host.recv() == "parted"
+    assert host.recv() == "away 60"  # not a bye: the guest's seat is held
     host.close()
     guest.close()
 
@@ -287,7 +290,7 @@ def a_sender_too_fast_is_closed(server):
     # What fitted in the burst of 20 ("open" took one) was passed on before the host was closed.
     passed = [guest.recv() for _ in range(19)]
     assert passed == [f"ping {i}" for i in range(19)], passed
-    assert guest.recv() == "parted"
+    assert guest.recv() == "away 60"
     guest.close()
     # The WebSocket's own pings count too.
     pinger, _ = open_room(server)
@@ -369,7 +372,7 @@ def a_reader_too_slow_is_let_go(server):
             break
         except websocket.WebSocketTimeoutException:
             pass
-    assert got == "parted", got
+    assert got == "away 60", got
     host.close()
     guest.close()
 
