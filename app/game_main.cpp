@@ -149,12 +149,20 @@ std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Windo
                  .port = 0,
                  .online = true,
                  .server = options.server,
-                 .room = options.room};
+                 .room = options.room,
+                 .token = {},
+                 .watching = false};
         waiting = (place.hosting ? "opening a room on " + name : "joining room " + options.room + " on " + name) +
                   "\n(Escape leaves)";
     } else if (!options.host.empty()) {
-        place = {
-            .hosting = true, .host = {}, .port = std::stoi(options.host), .online = false, .server = {}, .room = {}};
+        place = {.hosting = true,
+                 .host = {},
+                 .port = std::stoi(options.host),
+                 .online = false,
+                 .server = {},
+                 .room = {},
+                 .token = {},
+                 .watching = false};
         waiting = waitingNotice(options, "");
     } else {
         // (The command line writes the port out.)
@@ -164,7 +172,9 @@ std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Windo
                  .port = std::stoi(options.join.substr(colon + 1)),
                  .online = false,
                  .server = {},
-                 .room = {}};
+                 .room = {},
+                 .token = {},
+                 .watching = false};
         waiting = "joining the game at " + options.join + "\n(Escape leaves)";
     }
     window.aside().showNotice(waiting);

@@ -113,7 +113,9 @@ Lockstep::Setup hostSetup(std::uint64_t digest) {
             .leaves = {},
             .live = false,
             .realTime = false,
-            .fallBack = {}};
+            .fallBack = {},
+            .history = {},
+            .caughtUp = {}};
 }
 
 // Runs the host's side here, with an idle program, until its player leaves or the match ends.
