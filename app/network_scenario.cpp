@@ -72,6 +72,19 @@ int playNetworkScript(platform::Link& link, int seat, const session::wire::Welco
             out.flush();
         };
     setup.history = std::move(history);
+    // BLIXO_TICK_TIMES=FILE notes when each digest's tick ran (steady clock, in ns), for
+    // measuring how far a watcher runs behind the players (tests/bench/watch_delay.py).
+    std::ofstream tickTimes;
+    if (const char* path = std::getenv("BLIXO_TICK_TIMES"); path && *path) {
+        tickTimes.open(path, std::ios::trunc);
+        setup.digest = [&tickTimes, digest = std::move(setup.digest), tick = std::uint32_t(0)]() mutable {
+            tick += session::kTicksPerDigest;
+            tickTimes << tick << ' '
+                      << std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count()
+                      << '\n';
+            return digest();
+        };
+    }
     session::Lockstep lockstep(link, runner.script(), std::move(setup));
     runner.askThrough(lockstep);
     const auto start = Clock::now();

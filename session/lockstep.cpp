@@ -24,8 +24,10 @@ constexpr double kTickMs = 1000.0 / platform::kPassesPerSecond;
 constexpr std::uint32_t kTicksBeforeLowerDelay = 10;
 // The other machine runs no further ahead than both input delays: anything later is foreign.
 constexpr std::uint32_t kFurthestAhead = 2 * wire::kMostInputDelay + kTicksPerDigest;
-// A watcher that has the inputs of more ticks than this ahead runs them at full speed.
-constexpr std::uint32_t kWatcherSlack = 4;
+// A watcher runs this many ticks behind the inputs it has, so that the match it shows flows
+// evenly however the players' messages come; with more than kWatcherSlack ticks more it has
+// fallen behind, and runs them at full speed.
+constexpr std::uint32_t kWatcherBehind = 3, kWatcherSlack = 4;
 
 // An idle tick: 33, 33 or 34 ms, so that three of them are three passes and every wait is in
 // whole milliseconds.
@@ -224,7 +226,13 @@ bool Lockstep::waitForTheirs() {
             if (a.kind == platform::Link::Arrival::Kind::Gone) break;
         }
         if (end_ != End::Playing) return false;
-        if (theirsBefore(tick_ + 1)) break;
+        // (A watcher runs all that was played once the match is over.)
+        const bool holdBack = watching() && !catchingUp() && !over_;
+        if (theirsBefore(tick_ + 1 + (holdBack ? kWatcherBehind : 0))) break;
+        if (over_) {
+            stop(End::OtherLeft);
+            return false;
+        }
         waited = true;
         const auto now = Clock::now();
         // While a dropped connection may come back the match waits; a watcher waits as long as
@@ -262,7 +270,7 @@ bool Lockstep::waitForTheirs() {
 void Lockstep::keepRealTime() {
     const auto virtualNow = std::chrono::microseconds(shared_->now() * 1000 / platform::kUnitsPerMs);
     // A watcher that fell behind the players catches up at full speed.
-    const bool behind = watching() && theirsBefore(tick_ + kWatcherSlack + 1);
+    const bool behind = watching() && theirsBefore(tick_ + kWatcherBehind + kWatcherSlack + 1);
     if (tick_ == 0 || behind || Clock::now() - (origin_ + virtualNow) > std::chrono::milliseconds(34))
         origin_ = Clock::now() - virtualNow;
     for (auto left = origin_ + virtualNow - Clock::now(); left > Clock::duration::zero() && end_ == End::Playing;
@@ -291,7 +299,12 @@ void Lockstep::keepInStep(const wire::Tick& theirs) {
 
 void Lockstep::take(const platform::Link::Arrival& arrival) {
     using Kind = platform::Link::Arrival::Kind;
-    if (arrival.kind == Kind::Gone) stop(End::Lost);
+    if (arrival.kind == Kind::Gone) {
+        if (watching())
+            over_ = true;
+        else
+            stop(End::Lost);
+    }
     if (arrival.kind != Kind::Datagram) return;
     if (!watching()) return take(kHostSeat + kGuestSeat - setup_.seat, arrival.bytes);
     // A watcher's come after their seat's byte.
@@ -325,7 +338,10 @@ void Lockstep::handle(int seat, const wire::Message& message) {
         digests[digest->tick] = digest->hash;
         compareDigests();
     } else if (std::holds_alternative<wire::Bye>(message)) {
-        stop(End::OtherLeft);
+        if (watching())
+            over_ = true;
+        else
+            stop(End::OtherLeft);
     } else if (const auto* refuse = std::get_if<wire::Refuse>(&message)) {
         // The other machine stopped the match, and says why.
         stop(End::Differs, refuse->reason);

@@ -151,6 +151,7 @@ private:
     std::array<std::uint32_t, 3> next_{};
     std::deque<SeatMessage> logged_;                   // the other seats' part of the history
     std::uint32_t caughtUpAt_ = 0;                     // the history's ticks end here
+    bool over_ = false;                                // (watching) a player left, or the room ended
     std::map<std::uint32_t, std::uint32_t> clocks_;    // the host's clock settings by tick
     std::int64_t clockAsked_ = -1;                     // the host's player set the clock
     std::map<std::uint32_t, std::uint64_t> ourDigests_;
