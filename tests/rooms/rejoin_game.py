@@ -7,6 +7,8 @@ token, and a third driver watches from a later moment.
 
 - The guest reads its script from a pipe, so that it stands still at the moment it is killed
   (it prints `launches=0` there and reads on); the host's match waits meanwhile.
+- The guest started again reaches the server through a relay here, which cuts its connection
+  a moment after it rejoined: its link takes the seat back by itself over a new one.
 - The guest started again prints "rejoined at tick N" and plays the rest of its script; the
   host plays through and is told "left" at the end; no copy reports a difference (every digest
   on the way is compared, the watcher's against both players'), and the three copies end on the
@@ -23,6 +25,7 @@ how long the whole took, are printed.
 import os
 import pathlib
 import re
+import socket
 import subprocess
 import sys
 import tempfile
@@ -70,6 +73,57 @@ class Piped(Side):
         self.process.kill()
         self.process.wait()
         self.process.stdin.close()
+
+
+class Relay:
+    """A TCP relay to the room server whose connections the test may cut at once."""
+
+    def __init__(self, url):
+        host, port = url.removeprefix("ws://").split(":")
+        self.to = (host, int(port))
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.url = f"ws://127.0.0.1:{self.listener.getsockname()[1]}"
+        self.connections, self.lock = [], threading.Lock()
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            try:
+                player, _ = self.listener.accept()
+            except OSError:
+                return
+            server = socket.create_connection(self.to)
+            with self.lock:
+                self.connections.append((player, server))
+            for a, b in ((player, server), (server, player)):
+                threading.Thread(target=self.carry, args=(a, b), daemon=True).start()
+
+    @staticmethod
+    def carry(source, sink):
+        try:
+            while data := source.recv(65536):
+                sink.sendall(data)
+        except OSError:
+            pass
+        for each in (source, sink):
+            try:
+                each.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def cut(self):
+        with self.lock:
+            for pair in self.connections:
+                for each in pair:
+                    try:
+                        each.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
+            return len(self.connections)
+
+    def close(self):
+        self.listener.close()
+        self.cut()
 
 
 def first_line_like(side, pattern, within):
@@ -129,7 +183,8 @@ def rejoined(driver, folder, url):
 
     wrong = Side(driver, folder, "wrong", [f"--online={code}", "--token=" + "0" * 32, f"--server={url}"], "", check)
     rest = [(moment - KILL_AT, line) for moment, line in guest_events() if moment > KILL_AT]
-    second = Side(driver, folder, "again", [f"--online={code}", f"--token={token}", f"--server={url}"],
+    relay = Relay(url)
+    second = Side(driver, folder, "again", [f"--online={code}", f"--token={token}", f"--server={relay.url}"],
                   script(rest, GUEST_ENDS - KILL_AT), check)
     back = first_line_like(second, r"rejoined at tick [0-9]+", 30)
     print(f"rejoin: {time.monotonic() - second.started:.3f} s from the start of the guest's second run to its "
@@ -141,6 +196,8 @@ def rejoined(driver, folder, url):
     watcher = Side(driver, folder, "watcher", [f"--watch={code}", f"--server={url}"], looks, check)
     playing = Side(driver, folder, "playing", [f"--watch={code}", f"--server={url}"], "wait 100\npress Space\n",
                    check)
+    time.sleep(1)  # a moment into the match that goes on
+    check(second.process.poll() is None and relay.cut() == 1, "the guest's connection is cut in mid-match")
     wrong.finish(20)
     check(wrong.status == 2 and wrong.errors == f"blixo-scenario: room {code} is full\n" and wrong.lines == [],
           f"a wrong token is told the room is full: {wrong.status}, {wrong.errors!r}, {wrong.lines}")
@@ -152,6 +209,8 @@ def rejoined(driver, folder, url):
     second.finish(120)
     host.finish(130)
     watcher.finish(130)
+    relay.close()
+    check(len(relay.connections) >= 2, f"the guest's link reconnects by itself: {len(relay.connections)} connections")
     print(f"match: host {host.took():.1f} s, watcher {watcher.took():.1f} s")
     for each in (host, second, watcher):
         check(each.status == 0 and each.errors == "",
