@@ -69,6 +69,7 @@ struct RoomLink::State {
     std::optional<Clock::time_point> otherBackBy;  // the other player's seat is held until then
     int watchers = 0;
     bool ended = false;
+    bool notBack = false;  // the other player's seat was held, and given up
 };
 
 RoomLink::RoomLink(std::unique_ptr<platform::MessageSocket> socket, std::string server)
@@ -222,9 +223,9 @@ void RoomLink::take(const rooms::Notice& notice) {
         s.measured = false;
         s.roundTrip = s.variance = 0;
         s.pingDue = Clock::now();
-        farewell_.clear();
+        s.notBack = false;
     } else if (std::holds_alternative<rooms::Parted>(notice)) {
-        if (s.otherBackBy) farewell_ = "the other player did not come back";
+        s.notBack = s.otherBackBy.has_value();
         s.otherBackBy.reset();
         s.paired = false;
     } else if (const auto* refused = std::get_if<rooms::Refused>(&notice)) {
@@ -362,6 +363,11 @@ platform::Link::Arrival RoomLink::receive(int ms) {
     }
 }
 
+std::string RoomLink::farewell() const {
+    if (farewell_.empty() && state_->notBack) return "the other player did not come back";
+    return farewell_;
+}
+
 int RoomLink::seat() const { return state_->seat; }
 int RoomLink::watchers() const { return state_->watchers; }
 bool RoomLink::ended() const { return state_->ended; }
@@ -394,7 +400,7 @@ void RoomLink::letGo() {
         return;
     }
     if (s.paired && !s.dead) tell(rooms::LetGo{});
-    s.paired = false;
+    s.paired = s.notBack = false;
     s.datagrams.clear();
 }
 

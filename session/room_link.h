@@ -81,7 +81,9 @@ public:
     std::uint64_t bytesReceived() const override;
     // A host's guest is let go and the seat opens again; a guest leaves the room.
     void letGo() override;
-    std::string farewell() const override { return farewell_; }
+    // Why the other player went when the link was told: the server went, or refused; or, till
+    // the host lets the seat open again, that the other player did not come back in time.
+    std::string farewell() const override;
     std::optional<Away> away() const override;
 
 private:

@@ -366,6 +366,8 @@ TEST_F(RoomLinkPaired, AWaitThatEndsWithoutTheOtherSaysSo) {
     room.tell(Room::kHost, "parted");
     EXPECT_EQ(host->receive(1000).kind, Arrival::Kind::Gone);
     EXPECT_EQ(host->farewell(), "the other player did not come back");
+    host->letGo();  // the host's seat opens again: his room is still there
+    EXPECT_EQ(host->farewell(), "");
 
     guest->reconnectWith([this] { return room.socket(Room::kGuest); });
     room.drop(Room::kGuest, "the line dropped");
