@@ -198,8 +198,14 @@ std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Windo
     auto met = meet(place, std::uint32_t(platform::sdl::Window::localTimeOfDay()),
                     meetingOnScreen(window, left, giveUp, waiting, options, &held));
     if (left) return std::nullopt;
-    // (A seat that cannot be taken back is no longer this machine's.)
-    if (auto* why = std::get_if<std::string>(&met)) throw platform::net::NetError(*why);
+    if (auto* why = std::get_if<std::string>(&met)) {
+        // A refusal is read on the window a moment before it closes, and on standard error.
+        if (!why->empty()) {
+            window.aside().showNotice(*why + "\n(Escape leaves)");
+            window.aside().waitAside(5000);
+        }
+        throw platform::net::NetError(*why);
+    }
     window.aside().showNotice("");
     return std::move(std::get<Meeting>(met));
 }
