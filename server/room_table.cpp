@@ -187,7 +187,9 @@ void RoomTable::rejoin(ConnectionId id, Player& player, const rooms::Rejoin& rej
     // Every token is compared, whichever matches.
     const bool host = sameToken(rejoin.token, room.host.token);
     const bool guest = sameToken(rejoin.token, room.guest.token);
-    const bool late = sameToken(rejoin.token, room.host.voided) | sameToken(rejoin.token, room.guest.voided);
+    const bool hostLate = sameToken(rejoin.token, room.host.voided);
+    const bool guestLate = sameToken(rejoin.token, room.guest.voided);
+    const bool late = hostLate || guestLate;
     if (late) return refuse(id, Refusal::Late, rejoin.code, now);
     Seat& seat = host ? room.host : room.guest;
     // A wrong token says no more than a full room would.
