@@ -406,7 +406,7 @@ def a_dropped_player_takes_his_seat_back_with_his_token(server):
     host, code = open_room(server)
     guest, token = join_with_token(server, code)
     assert host.recv() == "paired"
-    log = exchange(host, guest, 5)
+    log = exchange(host, guest, 5) + exchange(host, guest, 1, size=300)
     cut_line(guest)
     assert host.recv() == "away 2"
     # The host plays on alone: into the log, to no one.
