@@ -164,6 +164,7 @@ void RoomTable::join(ConnectionId id, Player& player, const std::string& code, T
     listener_.deliver(id, rooms::Seated{room.guest.token});
     listener_.deliver(*room.host.player, rooms::Paired{});
     listener_.deliver(id, rooms::Paired{});
+    if (!room.watchers.empty()) listener_.deliver(id, rooms::Watchers{std::uint32_t(room.watchers.size())});
 }
 
 void RoomTable::letGo(ConnectionId id, const Player& player, Time now) {

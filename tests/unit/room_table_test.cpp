@@ -421,6 +421,25 @@ TEST_F(RoomTableTest, AHostWhoDoesNotComeBackLeavesTheGuestAloneAndBothDroppedHo
     EXPECT_EQ(said.take(), (std::vector<std::string>{"closed " + match.code}));
 }
 
+TEST_F(RoomTableTest, TheHostLetsADroppedGuestGoAndShutdownClosesTheRoomsOfHeldSeats) {
+    auto table = makeTable();
+    const Match match = pair(table);
+    table.disconnect(2, now);
+    said.take();
+    table.request(1, rooms::LetGo{}, now);  // no need to wait for him: his seat opens at once
+    ask(table, 3, rooms::Rejoin{match.code, match.guestToken});
+    EXPECT_EQ(said.take(), (std::vector<std::string>{"3: refused late " + match.code, "end 3 refused"}));
+    join(table, 4, match.code);
+    EXPECT_TRUE(said.take().front().starts_with("4: seat "));
+    table.disconnect(4, now);
+    table.disconnect(1, now);
+    EXPECT_EQ(said.take(), (std::vector<std::string>{"1: away 60"}));
+    EXPECT_EQ(table.rooms(), 1u);  // nobody in it, both seats held
+    table.shutdown(now);
+    EXPECT_EQ(said.take(), (std::vector<std::string>{"closed " + match.code}));
+    EXPECT_EQ(table.rooms(), 0u);
+}
+
 TEST_F(RoomTableTest, WatchersGetTheLogThenTheMatchAndAreLetGoWhenItEnds) {
     TableLimits limits;
     limits.watchers = 2;
@@ -431,7 +450,7 @@ TEST_F(RoomTableTest, WatchersGetTheLogThenTheMatchAndAreLetGoWhenItEnds) {
     EXPECT_EQ(said.take(),
               (std::vector<std::string>{"3: watching " + code, "catching up 3 watcher 0", "3: live", "1: watchers 1"}));
     join(table, 2, code);
-    said.take();
+    EXPECT_EQ(said.take().back(), "2: watchers 1");  // the guest hears who watches as he comes
     play(table, 2, "g01");
     EXPECT_EQ(said.take(), (std::vector<std::string>{"3: game #2g01", "1: game g01"}));
     ask(table, 4, rooms::Watch{code});
