@@ -19,13 +19,13 @@ bool sameToken(std::string_view given, std::string_view seat) {
     return differ == 0;
 }
 
-std::size_t lengthBytes(std::size_t n) {
+std::size_t numberBytes(std::size_t n) {
     std::size_t bytes = 1;
     for (; n >= 128; n >>= 7) ++bytes;
     return bytes;
 }
 
-void appendLength(std::string& log, std::size_t n) {
+void appendNumber(std::string& log, std::size_t n) {
     for (; n >= 128; n >>= 7) log += char(0x80 | (n & 127));
     log += char(n);
 }
@@ -164,6 +164,7 @@ void RoomTable::join(ConnectionId id, Player& player, const std::string& code, T
     listener_.deliver(id, rooms::Seated{room.guest.token});
     listener_.deliver(*room.host.player, rooms::Paired{});
     listener_.deliver(id, rooms::Paired{});
+    if (!room.watchers.empty()) listener_.deliver(id, rooms::Watchers{std::uint32_t(room.watchers.size())});
 }
 
 void RoomTable::letGo(ConnectionId id, const Player& player, Time now) {
@@ -187,7 +188,9 @@ void RoomTable::rejoin(ConnectionId id, Player& player, const rooms::Rejoin& rej
     // Every token is compared, whichever matches.
     const bool host = sameToken(rejoin.token, room.host.token);
     const bool guest = sameToken(rejoin.token, room.guest.token);
-    const bool late = sameToken(rejoin.token, room.host.voided) | sameToken(rejoin.token, room.guest.voided);
+    const bool hostLate = sameToken(rejoin.token, room.host.voided);
+    const bool guestLate = sameToken(rejoin.token, room.guest.voided);
+    const bool late = hostLate || guestLate;
     if (late) return refuse(id, Refusal::Late, rejoin.code, now);
     Seat& seat = host ? room.host : room.guest;
     // A wrong token says no more than a full room would.
@@ -245,16 +248,16 @@ void RoomTable::sendLog(ConnectionId id, const Room& room, bool watcher, Time no
     listener_.catchingUp(id, room.log.size(), watcher);
     const std::string& log = room.log;
     for (std::size_t at = 0; at < log.size();) {
-        const char seat = log[at++];
-        std::size_t size = 0;
+        std::size_t lead = 0;
         for (int shift = 0;; shift += 7) {
             const auto byte = static_cast<unsigned char>(log[at++]);
-            size |= std::size_t(byte & 127) << shift;
+            lead |= std::size_t(byte & 127) << shift;
             if (byte < 128) break;
         }
+        const std::size_t size = lead >> 1;
         auto frame = std::make_shared<std::string>();
         frame->reserve(size + 1);
-        *frame += seat;
+        *frame += char(lead & 1 ? rooms::kGuestSeatByte : rooms::kHostSeatByte);
         frame->append(log, at, size);
         at += size;
         listener_.relay(id, std::move(frame));
@@ -280,15 +283,15 @@ void RoomTable::play(ConnectionId id, std::shared_ptr<const std::string> message
     }
     const bool host = player.host;
     if (!room.outgrown) {
-        const std::size_t entry = 1 + lengthBytes(message->size()) + message->size();
+        const std::size_t lead = message->size() << 1 | (host ? 0 : 1);
+        const std::size_t entry = numberBytes(lead) + message->size();
         if (room.log.size() + entry > limits_.logBytes) {
             room.log = std::string();
             room.outgrown = true;
             // The other player's held seat could never be taken back now.
             if ((host ? room.guest : room.host).heldUntil) return giveUp(code, room, !host, now);
         } else {
-            room.log += char(host ? rooms::kHostSeatByte : rooms::kGuestSeatByte);
-            appendLength(room.log, message->size());
+            appendNumber(room.log, lead);
             room.log += *message;
         }
     }

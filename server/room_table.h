@@ -114,8 +114,9 @@ private:
         Seat host, guest;
         Time waitingSince;  // since when the guest's seat is empty
         bool inMatch = false;  // paired, and neither player gone for good since
-        // Each game message since the pairing: its seat byte, its length (7 bits a byte, the
-        // last byte below 128), itself.
+        // Each game message since the pairing: its length times two, plus one for the guest's
+        // (7 bits a byte, the last byte below 128: one byte for a message below 64 bytes), then
+        // the message.
         std::string log;
         bool outgrown = false;
         std::vector<ConnectionId> watchers;

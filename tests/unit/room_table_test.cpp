@@ -273,21 +273,21 @@ TEST_F(RoomTableTest, RequestsOutOfPlaceEndTheConnectionAndShutdownRefusesEveryo
 
 TEST_F(RoomTableTest, TheLogKeepsEachGameMessageWithItsSeatAndIsDroppedPastItsBound) {
     TableLimits limits;
-    limits.logBytes = 30;  // each message of three bytes takes five
+    limits.logBytes = 24;  // each message of three bytes takes four
     auto table = makeTable(limits);
     const Match match = pair(table);
     play(table, 1, "h01");
     play(table, 2, "g01");
     play(table, 1, "h02");
     EXPECT_EQ(said.take(), (std::vector<std::string>{"2: game h01", "1: game g01", "2: game h02"}));
-    EXPECT_EQ(table.logSize(match.code), 15u);
+    EXPECT_EQ(table.logSize(match.code), 12u);
     ask(table, 3, rooms::Watch{match.code});
-    EXPECT_EQ(said.take(), (std::vector<std::string>{"3: watching " + match.code, "catching up 3 watcher 15",
+    EXPECT_EQ(said.take(), (std::vector<std::string>{"3: watching " + match.code, "catching up 3 watcher 12",
                                                      "3: game #1h01", "3: game #2g01", "3: game #1h02", "3: live",
                                                      "1: watchers 1", "2: watchers 1"}));
     // Three more fill it to its bound; the next is one too many: the log goes, the match plays on.
     for (const char* message : {"g02", "h03", "g03"}) play(table, message[0] == 'h' ? 1 : 2, message);
-    EXPECT_EQ(table.logSize(match.code), 30u);
+    EXPECT_EQ(table.logSize(match.code), 24u);
     said.take();
     play(table, 1, "h04");
     EXPECT_EQ(said.take(), (std::vector<std::string>{"3: game #1h04", "2: game h04"}));
@@ -307,7 +307,7 @@ TEST_F(RoomTableTest, TheLogKeepsEachGameMessageWithItsSeatAndIsDroppedPastItsBo
     join(table, 6, match.code);
     said.take();
     play(table, 6, "g01");
-    EXPECT_EQ(table.logSize(match.code), 5u);
+    EXPECT_EQ(table.logSize(match.code), 4u);
 }
 
 // A guest's connection drops in mid-match, and then one of these happens.
@@ -320,7 +320,7 @@ struct RejoinCase {
 };
 
 TEST_F(RoomTableTest, ASeatIsTakenBackOnlyWithItsTokenAndOnlyInTime) {
-    const std::vector<std::string> rejoined = {"3: rejoined 2", "catching up 3 player 15", "3: game #1h01",
+    const std::vector<std::string> rejoined = {"3: rejoined 2", "catching up 3 player 12", "3: game #1h01",
                                                "3: game #2g01", "3: game #1h02",           "3: live",
                                                "1: back"};
     auto with = [](std::vector<std::string> lines, const std::vector<std::string>& more) {
@@ -421,6 +421,25 @@ TEST_F(RoomTableTest, AHostWhoDoesNotComeBackLeavesTheGuestAloneAndBothDroppedHo
     EXPECT_EQ(said.take(), (std::vector<std::string>{"closed " + match.code}));
 }
 
+TEST_F(RoomTableTest, TheHostLetsADroppedGuestGoAndShutdownClosesTheRoomsOfHeldSeats) {
+    auto table = makeTable();
+    const Match match = pair(table);
+    table.disconnect(2, now);
+    said.take();
+    table.request(1, rooms::LetGo{}, now);  // no need to wait for him: his seat opens at once
+    ask(table, 3, rooms::Rejoin{match.code, match.guestToken});
+    EXPECT_EQ(said.take(), (std::vector<std::string>{"3: refused late " + match.code, "end 3 refused"}));
+    join(table, 4, match.code);
+    EXPECT_TRUE(said.take().front().starts_with("4: seat "));
+    table.disconnect(4, now);
+    table.disconnect(1, now);
+    EXPECT_EQ(said.take(), (std::vector<std::string>{"1: away 60"}));
+    EXPECT_EQ(table.rooms(), 1u);  // nobody in it, both seats held
+    table.shutdown(now);
+    EXPECT_EQ(said.take(), (std::vector<std::string>{"closed " + match.code}));
+    EXPECT_EQ(table.rooms(), 0u);
+}
+
 TEST_F(RoomTableTest, WatchersGetTheLogThenTheMatchAndAreLetGoWhenItEnds) {
     TableLimits limits;
     limits.watchers = 2;
@@ -431,11 +450,11 @@ TEST_F(RoomTableTest, WatchersGetTheLogThenTheMatchAndAreLetGoWhenItEnds) {
     EXPECT_EQ(said.take(),
               (std::vector<std::string>{"3: watching " + code, "catching up 3 watcher 0", "3: live", "1: watchers 1"}));
     join(table, 2, code);
-    said.take();
+    EXPECT_EQ(said.take().back(), "2: watchers 1");  // the guest hears who watches as he comes
     play(table, 2, "g01");
     EXPECT_EQ(said.take(), (std::vector<std::string>{"3: game #2g01", "1: game g01"}));
     ask(table, 4, rooms::Watch{code});
-    EXPECT_EQ(said.take(), (std::vector<std::string>{"4: watching " + code, "catching up 4 watcher 5", "4: game #2g01",
+    EXPECT_EQ(said.take(), (std::vector<std::string>{"4: watching " + code, "catching up 4 watcher 4", "4: game #2g01",
                                                      "4: live", "1: watchers 2", "2: watchers 2"}));
     ask(table, 5, rooms::Watch{code});
     EXPECT_EQ(said.take(), (std::vector<std::string>{"5: refused crowded " + code, "end 5 refused"}));
@@ -448,7 +467,7 @@ TEST_F(RoomTableTest, WatchersGetTheLogThenTheMatchAndAreLetGoWhenItEnds) {
     table.disconnect(1, now);
     ask(table, 6, rooms::Watch{code});
     EXPECT_EQ(said.take(),
-              (std::vector<std::string>{"2: away 60", "3: away 60", "6: watching " + code, "catching up 6 watcher 5",
+              (std::vector<std::string>{"2: away 60", "3: away 60", "6: watching " + code, "catching up 6 watcher 4",
                                         "6: game #2g01", "6: live", "6: away 60", "2: watchers 2"}));
     table.behind(6, now);
     EXPECT_EQ(said.take(), (std::vector<std::string>{"2: watchers 1", "6: refused behind", "end 6 refused"}));
