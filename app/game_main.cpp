@@ -19,6 +19,7 @@
 #include "screens/game.h"
 #include "session/recorder.h"
 #include "session/replay.h"
+#include "session/room_link.h"
 
 namespace {
 
@@ -211,17 +212,20 @@ std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Windo
 }
 
 // The players at the window, in a match played online: the window's title shows the round trip
-// to the other player, renewed about once a second.
+// to the other player, and how many watch, renewed about once a second.
 class RoundTripTitle final : public platform::InputSource {
 public:
-    RoundTripTitle(platform::sdl::Window& window, const platform::Link& link) : window_(window), link_(link) {}
+    RoundTripTitle(platform::sdl::Window& window, const platform::Link& link)
+        : window_(window), link_(link), room_(dynamic_cast<const session::RoomLink*>(&link)) {}
     ~RoundTripTitle() override { window_.aside().showTitle(kTitle); }
     bool next(platform::Outside& outside) override {
         const auto now = std::chrono::steady_clock::now();
         if (now >= due_) {
             due_ = now + std::chrono::seconds(1);
             // (Plain ASCII: X11 keeps no other title from a program in the C locale.)
-            window_.aside().showTitle(kTitle + " - " + std::to_string(link_.roundTripMs()) + " ms");
+            const int watchers = room_ ? room_->watchers() : 0;
+            window_.aside().showTitle(kTitle + " - " + std::to_string(link_.roundTripMs()) + " ms" +
+                                      (watchers > 0 ? " - " + std::to_string(watchers) + " watching" : ""));
         }
         return window_.next(outside);
     }
@@ -229,6 +233,7 @@ public:
 private:
     platform::sdl::Window& window_;
     const platform::Link& link_;
+    const session::RoomLink* room_;
     std::chrono::steady_clock::time_point due_;
 };
 

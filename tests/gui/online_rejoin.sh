@@ -69,6 +69,11 @@ watcher=$GAME_PID
 watcher_window=$(place_window "$watcher" 1600)
 watcher_at() { echo $(($1 + 1600)) "$2"; }
 wait_for_match "$WORK/watching.png" 30 watcher_at
+end=$((SECONDS + 10))
+until [[ $(xdotool getwindowname "$host_window") =~ ^Blixo-Blaxo!\ -\ [0-9]+\ ms\ -\ 1\ watching$ ]]; do
+  [ $SECONDS -lt $end ] || fail "the host's title does not say one watches: '$(xdotool getwindowname "$host_window")'"
+  sleep 0.2
+done
 # The guest's mallet stands where his W took it; the watcher's S would take it down again.
 hold_key "$watcher_window" s "$WORK/watcher-keys.png"
 # shellcheck disable=SC2046
