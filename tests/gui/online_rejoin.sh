@@ -2,8 +2,8 @@
 # A match online whose guest's game is killed and started again: the guest's seat token is kept
 # under $XDG_STATE_HOME, for its owner alone, while he plays; the game started again with the
 # same --online=CODE takes the seat back, catches up and plays on, both windows showing the same
-# match; the token is gone once he leaves. A watcher's window follows the match, its keys do not
-# reach the game, and Escape closes it.
+# match; the token is gone once he leaves. A watcher's window follows the match (the host's title
+# says one watches), its keys do not reach the game, and Escape closes it.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 source "$here/two_windows.sh"
