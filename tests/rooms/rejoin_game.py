@@ -15,6 +15,8 @@ token, and a third driver watches from a later moment.
   same results screen. The watcher prints "watching CODE" first and "ended" last.
 - Meanwhile, each with its one line, exit status 2 and the players untouched: a wrong token is
   told "room CODE is full", and a watcher whose script presses a key gets a script error.
+- A token or a code that cannot be one, and a token where no seat is taken back, are told so
+  before anything is reached.
 - On a server that holds a dropped seat for 2 s, a guest that comes back 4 s after he was killed
   is told that the seat was given up, and his host is told "lost".
 
@@ -155,7 +157,25 @@ def last(lines, prefix):
     return ([line for line in lines if line.startswith(prefix)] or [None])[-1]
 
 
+def bad_command_lines(driver, folder):
+    usage = ("usage: blixo-scenario --online --server=URL [FILE] | --online=CODE [--token=TOKEN] --server=URL [FILE] "
+             "| --watch=CODE --server=URL [FILE]\n")
+    for options, error in [
+        (["--online=7K3QXM", "--token=xyz"], "blixo-scenario: bad token 'xyz' (the 32 hex digits the game printed as "
+                                               "its token)\n"),
+        (["--watch=7K3QXU"], "blixo-scenario: bad room code '7K3QXU' (the letters and digits the host's game shows, "
+                             "such as 4K7P2M)\n"),
+        (["--watch=7K3QXM", "--token=" + "0" * 32], usage),
+        (["--online", "--token=" + "0" * 32], usage),
+    ]:
+        side = Side(driver, folder, "bad", [*options, "--server=ws://127.0.0.1:1"], "", check)
+        side.finish(20)
+        check(side.status == 2 and side.errors == error and side.lines == [],
+              f"{' '.join(options)} is told {error!r}: {side.status}, {side.errors!r}, {side.lines}")
+
+
 def main(rooms, driver, folder):
+    bad_command_lines(driver, folder)
     server, log, url = start_server(rooms, folder)
     late_server, late_log, late_url = start_server(rooms, folder / "late", "--rejoin-wait=2")
     try:
