@@ -94,13 +94,15 @@ int playNetworkScript(platform::Link& link, int seat, const session::wire::Welco
     if (std::getenv("BLIXO_NET_FIGURES")) tellFigures(lockstep.figures(), link, roundTrip, Clock::now() - start, err);
     switch (lockstep.end()) {
     case session::Lockstep::End::OtherLeft:
+        // A watcher's match is over, however it ended (the program's own end says so).
+        if (!watching)
+            out << "left\n";
+        else if (!runner.programEnded())
+            out << "ended\n";
+        break;
     case session::Lockstep::End::Lost:
-        if (watching) {
-            // The match is over for a watcher however it ended (the program's own end says so).
-            if (!runner.programEnded()) out << "ended\n";
-        } else {
-            out << (lockstep.end() == session::Lockstep::End::Lost ? "lost\n" : "left\n");
-        }
+        out << "lost\n";
+        if (watching) err << "blixo-scenario: " << printable(lockstep.endMessage(), 200) << "\n";
         break;
     case session::Lockstep::End::Differs:
         err << "blixo-scenario: " << printable(lockstep.endMessage(), 200) << "\n";

@@ -147,6 +147,7 @@ RoomLink::Entry RoomLink::enter(std::unique_ptr<RoomLink> link, const KeepWaitin
 void RoomLink::pump(int ms) {
     State& s = *state_;
     if (s.dead) return;
+    if (s.reconnecting && !s.catchingUp && Clock::now() >= s.giveUpAt) return giveUp();
     if (s.reconnecting && !s.socketUp) return tryAgain(ms);
     if (s.entered && s.seat != 0 && !s.reconnecting && Clock::now() >= s.pingDue) {
         s.pingDue = Clock::now() + kPingEvery;
@@ -163,6 +164,7 @@ void RoomLink::pump(int ms) {
         if (s.reconnecting || (s.paired && s.seat != 0 && reconnect_ && !code_.empty())) return dropped();
         s.dead = true;
         s.paired = false;
+        if (s.ended) return;  // (the server closes a watcher's connection once the match is over)
         if (farewell_.empty()) farewell_ = socket_->closedWhy();
         if (farewell_.empty()) farewell_ = "the room server " + server_ + " closed the connection";
         return;
@@ -280,16 +282,18 @@ void RoomLink::dropped() {
     s.retry = kFirstRetry;
 }
 
+void RoomLink::giveUp() {
+    State& s = *state_;
+    s.dead = true;
+    s.paired = false;
+    s.reconnecting = false;
+    if (s.socketUp) socket_->close();
+    farewell_ = "the connection to the room server " + server_ + " was lost";
+}
+
 void RoomLink::tryAgain(int ms) {
     State& s = *state_;
     const auto now = Clock::now();
-    if (now >= s.giveUpAt) {
-        s.dead = true;
-        s.paired = false;
-        s.reconnecting = false;
-        farewell_ = "the connection to the room server " + server_ + " was lost";
-        return;
-    }
     if (now < s.nextTry) return socket_->pause(std::min(ms, msUntil(std::min(s.nextTry, s.giveUpAt))));
     s.nextTry = now + s.retry;
     s.retry = std::min<Clock::duration>(s.retry * 2, kLongestRetry);
@@ -380,7 +384,8 @@ std::optional<platform::Link::Away> RoomLink::away() const {
             1000);
     };
     if (s.reconnecting) return Away{true, secondsUntil(s.giveUpAt)};
-    if (s.otherBackBy) return Away{false, secondsUntil(*s.otherBackBy)};
+    // (A wait the server never ended is not waited out for ever.)
+    if (s.otherBackBy && Clock::now() < *s.otherBackBy + kTryFor) return Away{false, secondsUntil(*s.otherBackBy)};
     return std::nullopt;
 }
 

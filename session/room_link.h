@@ -101,6 +101,7 @@ private:
     // After a drop: a new connection and `rejoin`, when one is due.
     void tryAgain(int ms);
     void dropped();
+    void giveUp();
 
     std::unique_ptr<platform::MessageSocket> socket_;
     std::string server_;
