@@ -345,3 +345,45 @@ TEST(Lockstep, AHistoryReplaysToItsLastTickAndAPastThatDiffersStops) {
         EXPECT_TRUE(only<wire::Digest>(sent).empty());
     }
 }
+
+// A watcher: both seats' inputs come from the room, the log's first and then live after their
+// seat's byte; it runs what both players sent, plays out what was played once a player left,
+// and sends nothing. A player's digest that differs from the watcher's copy stops it there.
+TEST(Lockstep, AWatcherRunsBothSeatsAndSendsNothing) {
+    const auto framed = [](int seat, const wire::Message& message) {
+        std::vector<std::uint8_t> frame{std::uint8_t(seat)};
+        const auto body = bytes(message);
+        frame.insert(frame.end(), body.begin(), body.end());
+        return frame;
+    };
+    for (const std::uint64_t guestsDigest : {77, 78}) {
+        session::MatchLog history{{1, bytes(wire::Welcome{"1.0.0", 1, 3600, 1})}};
+        for (std::uint32_t n = 0; n < 20; ++n)
+            for (int seat : {1, 2}) history.push_back({seat, bytes(tick(n))});
+        Connection connection;
+        for (std::uint32_t n = 20; n < 50; ++n)
+            for (int seat : {2, 1}) connection.guest.send(framed(seat, tick(n)));
+        connection.guest.send(framed(2, wire::Digest{30, guestsDigest}));
+        connection.guest.send(framed(1, wire::Bye{}));
+        Lockstep::Setup setup = hostSetup(77);
+        setup.seat = session::kWatching;
+        setup.history = std::move(history);
+        std::vector<std::uint32_t> caughtUp;
+        setup.caughtUp = [&caughtUp](std::uint32_t at) { caughtUp.push_back(at); };
+        Waits watcher(1, 60000);
+        Lockstep lockstep(connection.host, watcher, std::move(setup));
+        platform::headless::Witness witness;
+        platform::Machine machine(lockstep, witness);
+        play(lockstep, machine);
+        EXPECT_EQ(caughtUp, std::vector<std::uint32_t>{20});
+        EXPECT_TRUE(heard(connection.guest).empty());
+        if (guestsDigest == 77) {
+            EXPECT_EQ(lockstep.end(), Lockstep::End::OtherLeft) << lockstep.endMessage();
+            EXPECT_EQ(lockstep.figures().ticks, 50);
+        } else {
+            EXPECT_EQ(lockstep.end(), Lockstep::End::Differs);
+            EXPECT_EQ(lockstep.endMessage(),
+                      "the match stopped: the game watched differs from the players' from tick 30");
+        }
+    }
+}
