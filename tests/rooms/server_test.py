@@ -468,19 +468,26 @@ def watchers_follow_the_match_and_one_that_never_reads_is_let_go(server):
     sloth = server.connect(sockopt=[(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)])
     sloth.send(f"watch {code}")
     assert host.recv() == guest.recv() == "watchers 2"
-    watchers = None
+    told = set()  # the players who heard that it is gone
     for i in range(2000):
         message = bytes([i % 256]) * 3000
         started = time.monotonic()
         host.send_binary(message)
-        assert guest.recv() == message, i
+        got = guest.recv()
+        if got == "watchers 1":
+            told.add("guest")
+            got = guest.recv()
+        assert got == message, i
         assert watcher.recv() == b"\x01" + message, i
         assert time.monotonic() - started < 2, f"message {i} held up"
         if select.select([host.sock], [], [], 0)[0]:
-            watchers = host.recv()
+            got = host.recv()
+            assert got == "watchers 1", got
+            told.add("host")
             break
-    assert watchers == "watchers 1", watchers
-    assert guest.recv() == "watchers 1"
+    assert "host" in told, "the watcher that never reads was never let go"
+    if "guest" not in told:
+        assert guest.recv() == "watchers 1"
     # Read now, it has whole frames, then why it was let go.
     said = []
     while not said or said[-1] in (f"watching {code}", "live"):
