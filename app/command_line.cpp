@@ -69,6 +69,7 @@ std::string usage() {
            "                          IPv4 address)\n"
            "  --online[=CODE]         play online through a room server: open a room and\n"
            "                          tell the other player its code, or join the room CODE\n"
+           "  --watch=CODE            watch the match in the room CODE of a room server\n"
            "  --server=URL            the room server, ws://HOST[:PORT][/PATH] or wss://...\n"
            "                          (the path is /rooms unless given)\n"
            "  --help                  show this help and exit\n"
@@ -147,6 +148,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
             }
             cl.options.online = true;
             cl.options.room = *code;
+        } else if (a.rfind("--watch=", 0) == 0) {
+            const auto code = rooms::readCode(a.substr(8));
+            if (!code) {
+                fail("bad room code '" + a.substr(8) +
+                     "' for --watch (the letters and digits the host's game shows, such as 4K7P2M)");
+                return cl;
+            }
+            cl.options.watch = *code;
         } else if (takesValue("--server")) {
             const std::string url = valueOf(i);
             std::string why;
@@ -162,13 +171,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
     }
     const Options& o = cl.options;
     std::vector<std::string> ways;  // of meeting the other player
-    for (const auto& [given, option] :
-         {std::pair{!o.host.empty(), "--host"}, {!o.join.empty(), "--join"}, {o.online, "--online"}})
+    for (const auto& [given, option] : {std::pair{!o.host.empty(), "--host"},
+                                        {!o.join.empty(), "--join"},
+                                        {o.online, "--online"},
+                                        {!o.watch.empty(), "--watch"}})
         if (given) ways.push_back(option);
     const std::string network = ways.empty() ? "" : ways[0];
     if (ways.size() > 1)
         fail(ways[0] + " and " + ways[1] + " cannot go together");
-    else if (!o.server.empty() && !o.online)
+    else if (!o.server.empty() && !o.online && o.watch.empty())
         fail("--server names the room server of --online: add --online");
     else if (!o.replay.empty() && !o.record.empty()) fail("--record and --replay cannot go together");
     else if (!o.replay.empty() && !o.computer.empty())

@@ -15,6 +15,7 @@ struct Options {
     bool online = false;     // "--online[=CODE]": a network game through a room server
     std::string room;        // the room's code to join, as the server writes it ("" opens a room)
     std::string server;      // "--server=URL": the room server ("" for the build's own)
+    std::string watch;       // "--watch=CODE": the room whose match to watch ("" plays)
 };
 
 struct CommandLine {

@@ -11,6 +11,7 @@
 #include "app/open_door.h"
 #include "app/recording_file.h"
 #include "app/recording_program.h"
+#include "app/seat_tokens.h"
 #include "look/look.h"
 #include "platform/machine.h"
 #include "platform/net/enet_link.h"
@@ -18,6 +19,7 @@
 #include "screens/game.h"
 #include "session/recorder.h"
 #include "session/replay.h"
+#include "session/room_link.h"
 
 namespace {
 
@@ -118,7 +120,8 @@ std::string waitingNotice(const Options& options, const std::string& room) {
 // How the window follows a meeting: the player may leave meanwhile; a guest gives up after a
 // while; a refused guest is named.
 MeetingView meetingOnScreen(platform::sdl::Window& window, bool& left, std::chrono::steady_clock::time_point giveUp,
-                            const std::string& waiting, const Options& options) {
+                            const std::string& waiting, const Options& options,
+                            std::optional<HeldSeat>* held = nullptr) {
     return {[&window, &left, giveUp] {
                 left = left || window.aside().waitAside(0);
                 return !left && std::chrono::steady_clock::now() < giveUp;
@@ -127,8 +130,11 @@ MeetingView meetingOnScreen(platform::sdl::Window& window, bool& left, std::chro
                 std::fprintf(stderr, "blixo-blaxo: a guest was refused: %s\n", why.c_str());
                 window.aside().showNotice("a guest was refused: " + why + "\n\n" + waiting);
             },
-            [&window, &options](const std::string& room, const std::string&) {
-                if (!options.room.empty()) return;
+            [&window, &options, held](const std::string& room, const std::string& token) {
+                // Kept for the game started again, should this one go before the match ends.
+                if (held && !*held && options.watch.empty())
+                    if (auto kept = HeldSeat::keep(room, options.room.empty(), token)) held->emplace(std::move(*kept));
+                if (!options.room.empty() || !options.watch.empty()) return;
                 // (Also on standard error, for a player who started the game from a terminal.)
                 std::fprintf(stderr, "blixo-blaxo: room %s: tell the other player to join it with --online=%s\n",
                              room.c_str(), room.c_str());
@@ -138,23 +144,40 @@ MeetingView meetingOnScreen(platform::sdl::Window& window, bool& left, std::chro
 
 // Waits for a guest, or reaches the host, while the window shows how it goes; nothing when the
 // player left meanwhile.
-std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Window& window) {
+std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Window& window,
+                                    std::optional<HeldSeat>& held) {
     Place place;
     std::string waiting;
-    if (options.online) {
+    if (options.online || !options.watch.empty()) {
         const auto server = roomServer(options.server);
         const std::string name = std::get<rooms::ServerAddress>(server).url();  // (checked before)
-        place = {.hosting = options.room.empty(),
+        const bool watching = !options.watch.empty();
+        // A seat this machine held in the room, when the game went before its match ended.
+        if (auto earlier = options.room.empty() ? std::nullopt : HeldSeat::leftIn(options.room))
+            held.emplace(std::move(*earlier));
+        const std::optional<std::string> token = held ? std::optional(held->token()) : std::nullopt;
+        place = {.hosting = options.room.empty() && !watching,
                  .host = {},
                  .port = 0,
                  .online = true,
                  .server = options.server,
-                 .room = options.room};
-        waiting = (place.hosting ? "opening a room on " + name : "joining room " + options.room + " on " + name) +
+                 .room = watching ? options.watch : options.room,
+                 .token = token.value_or(""),
+                 .watching = watching};
+        waiting = (watching        ? "watching room " + options.watch + " on " + name
+                   : token         ? "taking back your seat in room " + options.room + " on " + name
+                   : place.hosting ? "opening a room on " + name
+                                   : "joining room " + options.room + " on " + name) +
                   "\n(Escape leaves)";
     } else if (!options.host.empty()) {
-        place = {
-            .hosting = true, .host = {}, .port = std::stoi(options.host), .online = false, .server = {}, .room = {}};
+        place = {.hosting = true,
+                 .host = {},
+                 .port = std::stoi(options.host),
+                 .online = false,
+                 .server = {},
+                 .room = {},
+                 .token = {},
+                 .watching = false};
         waiting = waitingNotice(options, "");
     } else {
         // (The command line writes the port out.)
@@ -164,7 +187,9 @@ std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Windo
                  .port = std::stoi(options.join.substr(colon + 1)),
                  .online = false,
                  .server = {},
-                 .room = {}};
+                 .room = {},
+                 .token = {},
+                 .watching = false};
         waiting = "joining the game at " + options.join + "\n(Escape leaves)";
     }
     window.aside().showNotice(waiting);
@@ -172,25 +197,35 @@ std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Windo
     const auto giveUp =
         place.hosting ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + kGuestTries;
     auto met = meet(place, std::uint32_t(platform::sdl::Window::localTimeOfDay()),
-                    meetingOnScreen(window, left, giveUp, waiting, options));
+                    meetingOnScreen(window, left, giveUp, waiting, options, &held));
     if (left) return std::nullopt;
-    if (auto* why = std::get_if<std::string>(&met)) throw platform::net::NetError(*why);
+    if (auto* why = std::get_if<std::string>(&met)) {
+        // A refusal is read on the window a moment before it closes, and on standard error.
+        if (!why->empty()) {
+            window.aside().showNotice(*why + "\n(Escape leaves)");
+            window.aside().waitAside(5000);
+        }
+        throw platform::net::NetError(*why);
+    }
     window.aside().showNotice("");
     return std::move(std::get<Meeting>(met));
 }
 
 // The players at the window, in a match played online: the window's title shows the round trip
-// to the other player, renewed about once a second.
+// to the other player, and how many watch, renewed about once a second.
 class RoundTripTitle final : public platform::InputSource {
 public:
-    RoundTripTitle(platform::sdl::Window& window, const platform::Link& link) : window_(window), link_(link) {}
+    RoundTripTitle(platform::sdl::Window& window, const platform::Link& link)
+        : window_(window), link_(link), room_(dynamic_cast<const session::RoomLink*>(&link)) {}
     ~RoundTripTitle() override { window_.aside().showTitle(kTitle); }
     bool next(platform::Outside& outside) override {
         const auto now = std::chrono::steady_clock::now();
         if (now >= due_) {
             due_ = now + std::chrono::seconds(1);
             // (Plain ASCII: X11 keeps no other title from a program in the C locale.)
-            window_.aside().showTitle(kTitle + " - " + std::to_string(link_.roundTripMs()) + " ms");
+            const int watchers = room_ ? room_->watchers() : 0;
+            window_.aside().showTitle(kTitle + " - " + std::to_string(link_.roundTripMs()) + " ms" +
+                                      (watchers > 0 ? " - " + std::to_string(watchers) + " watching" : ""));
         }
         return window_.next(outside);
     }
@@ -198,6 +233,7 @@ public:
 private:
     platform::sdl::Window& window_;
     const platform::Link& link_;
+    const session::RoomLink* room_;
     std::chrono::steady_clock::time_point due_;
 };
 
@@ -209,15 +245,30 @@ session::Lockstep::End playMatch(Meeting& meeting, const Options& options, platf
     Game game;
     SeatRules rules(game, meeting.seat);
     std::optional<RoundTripTitle> titled;
-    if (!meeting.room.empty()) titled.emplace(window, *meeting.link);
-    session::Lockstep lockstep(
-        *meeting.link, titled ? static_cast<platform::InputSource&>(*titled) : window,
+    if (!meeting.room.empty() && meeting.seat != session::kWatching) titled.emplace(window, *meeting.link);
+    session::Lockstep::Setup setup =
         lockstepSetup(game, rules, meeting.seat, meeting.welcome,
                       {.live = true, .realTime = false, .fallBack = [&window](std::chrono::microseconds by) {
                            window.aside().fallBack(by);
-                       }}));
-    lockstep.whileWaiting({[&window](std::chrono::milliseconds waited) {
-                               if (waited >= std::chrono::milliseconds(250))
+                       }});
+    // A seat taken back, or a match watched, replays the match so far at once.
+    const bool watching = meeting.seat == session::kWatching;
+    if (!meeting.history.empty()) {
+        window.aside().showNotice("catching up");
+        setup.caughtUp = [&window, watching](std::uint32_t) {
+            window.aside().showNotice(watching ? "watching: Escape leaves" : "", std::chrono::seconds(3));
+        };
+    }
+    setup.history = std::move(meeting.history);
+    session::Lockstep lockstep(*meeting.link, titled ? static_cast<platform::InputSource&>(*titled) : window,
+                               std::move(setup));
+    const platform::Link& link = *meeting.link;
+    lockstep.whileWaiting({[&window, &link](std::chrono::milliseconds waited) {
+                               if (const auto away = link.away())
+                                   window.aside().showNotice((away->here ? "reconnecting to the room server ("
+                                                                         : "the other player is reconnecting (") +
+                                                             std::to_string(away->seconds) + " s)");
+                               else if (waited >= std::chrono::milliseconds(250))
                                    window.aside().showNotice("waiting for the other player");
                                return window.aside().waitAside(2);
                            },
@@ -244,11 +295,20 @@ int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
         if (!asked.problem().empty()) return fail(asked.problem(), 1);
     }
     // A room server that cannot be named is said before any window opens.
-    if (options.online)
+    if (options.online || !options.watch.empty())
         if (const auto server = roomServer(options.server); std::holds_alternative<std::string>(server))
             return fail(std::get<std::string>(server), 1);
     auto window = openWindow(mode);
-    std::optional<Meeting> meeting = meetOnScreen(options, *window);
+    // However the match ends here, the seat is no longer this machine's to take back (a crash
+    // keeps it).
+    std::optional<HeldSeat> held;
+    struct Forget {
+        std::optional<HeldSeat>& held;
+        ~Forget() {
+            if (held) held->forget();
+        }
+    } forget{held};
+    std::optional<Meeting> meeting = meetOnScreen(options, *window, held);
     Options alone = options;
     alone.record.clear();
     while (meeting) {
@@ -258,6 +318,12 @@ int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
         if (end == End::Playing || end == End::LeftHere) return 0;
         // The match is over for this machine: the player goes on with a game of his own.
         fail(why, 0);
+        if (meeting->seat == session::kWatching) {
+            // The watcher sees how it ended a moment before the window closes.
+            window->aside().showNotice(why.empty() ? "the match is over" : why);
+            window->aside().waitAside(3000);
+            return 0;
+        }
         if (meeting->seat != session::kHostSeat) {
             Game own;
             window->aside().startAgain();
@@ -298,7 +364,8 @@ int main(int argc, char** argv) {
     const Options& o = cl.options;
     Game game;
     try {
-        if (!o.host.empty() || !o.join.empty() || o.online) return playOverNetwork(o, {o.scale, o.window});
+        if (!o.host.empty() || !o.join.empty() || o.online || !o.watch.empty())
+            return playOverNetwork(o, {o.scale, o.window});
         if (o.replay.empty()) return play(game, o, {o.scale, o.window});
         // The recording is read before any window opens: a bad file is named at once.
         session::Replay recording(o.replay, replayingProgram(game, BLIXO_VERSION));

@@ -20,5 +20,7 @@ session::Lockstep::Setup lockstepSetup(Game& game, SeatRules& rules, int seat, c
         .live = pace.live,
         .realTime = pace.realTime,
         .fallBack = std::move(pace.fallBack),
+        .history = {},
+        .caughtUp = {},
     };
 }

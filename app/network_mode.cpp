@@ -9,22 +9,42 @@ namespace {
 const session::Identity kOurs = ourIdentity();
 // The room server answers the connection within this long, or it is taken for unreachable.
 constexpr auto kReachServerWithin = std::chrono::seconds(10);
+constexpr auto kRetryWithin = std::chrono::seconds(2);
 
 // Meets the other player in a room: opens it and waits for a guest, or takes its guest's seat.
 std::variant<Meeting, std::string> meetOnline(const Place& place, std::uint32_t timeOfDay, const MeetingView& view) {
     auto server = roomServer(place.server);
     if (const auto* why = std::get_if<std::string>(&server)) return *why;
     const rooms::ServerAddress& address = std::get<rooms::ServerAddress>(server);
-    auto socket = platform::net::connectWebSocket(
-        {address.host, address.port, address.secure, address.target(place.room), address.url()}, kReachServerWithin);
-    auto entry = place.room.empty()
-                     ? session::RoomLink::open(std::move(socket), address.url(), view.keepWaiting)
-                     : session::RoomLink::join(std::move(socket), address.url(), place.room, view.keepWaiting);
+    const platform::net::WebSocketPlace where{address.host, address.port, address.secure, address.target(place.room),
+                                              address.url()};
+    auto socket = platform::net::connectWebSocket(where, kReachServerWithin);
+    auto entry =
+        place.watching ? session::RoomLink::watch(std::move(socket), address.url(), place.room, view.keepWaiting)
+        : !place.token.empty()
+            ? session::RoomLink::rejoin(std::move(socket), address.url(), place.room, place.token, view.keepWaiting)
+        : place.room.empty() ? session::RoomLink::open(std::move(socket), address.url(), view.keepWaiting)
+                             : session::RoomLink::join(std::move(socket), address.url(), place.room, view.keepWaiting);
     if (auto* why = std::get_if<std::string>(&entry))
         return why->empty() ? "the room server " + address.url() + " did not answer in time" : *why;
     std::unique_ptr<session::RoomLink> link = std::move(std::get<std::unique_ptr<session::RoomLink>>(entry));
+    // After a drop the seat is taken back over a new connection, tried for a moment at a time.
+    link->reconnectWith([where]() -> std::unique_ptr<platform::MessageSocket> {
+        try {
+            return platform::net::connectWebSocket(where, kRetryWithin);
+        } catch (const platform::net::NetError&) {
+            return nullptr;
+        }
+    });
     if (view.entered) view.entered(link->code(), link->token());
     const std::string code = link->code();
+    if (place.watching || !place.token.empty()) {
+        session::MatchLog history = link->takeLog();
+        const std::optional<session::wire::Welcome> welcome = session::welcomeOf(history);
+        if (!welcome) return "the match in room " + code + " has not begun yet: try again once it has";
+        const int seat = place.watching ? session::kWatching : link->seat();
+        return Meeting{std::move(link), seat, *welcome, code, std::move(history)};
+    }
     if (place.room.empty()) {
         Meeting meeting;
         meeting.room = code;
@@ -35,7 +55,7 @@ std::variant<Meeting, std::string> meetOnline(const Place& place, std::uint32_t 
     auto answer = session::joinHost(*link, kOurs, view.keepWaiting);
     if (const auto* refuse = std::get_if<session::wire::Refuse>(&answer)) return "the host refused: " + refuse->reason;
     if (const auto* welcome = std::get_if<session::wire::Welcome>(&answer))
-        return Meeting{std::move(link), session::kGuestSeat, *welcome, code};
+        return Meeting{std::move(link), session::kGuestSeat, *welcome, code, {}};
     if (!link->farewell().empty()) return link->farewell();
     return "the host of room " + code + " did not answer: ask him to open a new room";
 }
@@ -56,7 +76,7 @@ std::variant<Meeting, std::string> meet(const Place& place, std::uint32_t timeOf
         if (place.hosting) {
             auto link = platform::net::EnetLink::host(place.port);
             link->refuseOthersWith(session::wire::encode(session::matchInProgress()));
-            Meeting meeting{std::move(link), session::kHostSeat, {}, ""};
+            Meeting meeting{std::move(link), session::kHostSeat, {}, "", {}};
             if (!welcomeNext(meeting, timeOfDay, view)) return std::string();
             return meeting;
         }
@@ -65,7 +85,7 @@ std::variant<Meeting, std::string> meet(const Place& place, std::uint32_t timeOf
         if (const auto* refuse = std::get_if<session::wire::Refuse>(&answer))
             return "the host refused: " + refuse->reason;
         if (const auto* welcome = std::get_if<session::wire::Welcome>(&answer))
-            return Meeting{std::move(link), session::kGuestSeat, *welcome, ""};
+            return Meeting{std::move(link), session::kGuestSeat, *welcome, "", {}};
         return "cannot reach the host " + place.host + ":" + std::to_string(place.port) +
                ": check its address, and that it forwards UDP port " + std::to_string(place.port);
     } catch (const platform::net::NetError& e) {

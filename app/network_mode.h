@@ -12,6 +12,7 @@
 #include "app/network_match.h"
 #include "platform/link.h"
 #include "rooms/protocol.h"
+#include "session/match_log.h"
 
 // Where to meet: waiting on a port, or joining the host there; or online, in a room of a room
 // server, opening one (and hosting) or joining the room of that code.
@@ -22,6 +23,8 @@ struct Place {
     bool online = false;
     std::string server;  // the room server as the player named it ("" for the build's own)
     std::string room;    // the room to join, as the server writes its code ("" opens one)
+    std::string token;   // takes back the room's seat that was given it
+    bool watching = false;  // watches the room's match
 };
 
 // The room server named, or else the build's own (BLIXO_DEFAULT_SERVER): its address, or the
@@ -35,6 +38,7 @@ struct Meeting {
     int seat = session::kHostSeat;
     session::wire::Welcome welcome;
     std::string room;  // its code, or "" for a direct link
+    session::MatchLog history;  // the match so far, for a seat taken back or a watcher
 };
 
 // How the side here follows the meeting.

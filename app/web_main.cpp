@@ -1,7 +1,8 @@
 // blixo-blaxo in a web page: the game on the page's canvas, with the players' keys, pads and
 // clicks. The page's address may hand player 2 to the computer: ?computer=easy|normal|hard;
-// or join a room of the room server: ?room=CODE. The bar's "Play online" opens or joins one.
-// A recording chosen in the bar, dropped on the page or linked by ?replay=URL plays back.
+// or join a room of the room server: ?room=CODE, or watch its match: ?watch=CODE. The bar's
+// "Play online" opens or joins one. A recording chosen in the bar, dropped on the page or
+// linked by ?replay=URL plays back.
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -79,6 +80,13 @@ int main() {
         Page page(look::pictures());
         std::optional<Page::RoomAsk> ask;
         if (std::string code = Page::addressParameter("room"); !code.empty()) ask = Page::RoomAsk{false, code};
+        if (std::string code = Page::addressParameter("watch"); !code.empty()) {
+            const OnlineEnd end = watchOnline(page, code);
+            if (end.goOn)
+                Page::showNotice(end.why, kEndShownFor);
+            else
+                ask.reset();
+        }
         bool replay = false;
         if (std::string linked = Page::addressParameter("replay"); !linked.empty()) {
             Page::askReplayAt(linked);

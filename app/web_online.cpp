@@ -34,12 +34,14 @@ constexpr auto kRoundTripShownEvery = std::chrono::seconds(1);
 // A line for the page's console, beside the notice: not an error of the page.
 void tell(const std::string& line) { std::printf("blixo-blaxo: %s\n", line.c_str()); }
 
-// The two machines met in the room: the link, the seat here and the host's welcome.
+// The two machines met in the room: the link, the seat here and the host's welcome; a
+// watcher's (seat kWatching), the match so far.
 struct Met {
     std::unique_ptr<session::RoomLink> link;
     platform::web::WebSocket* socket = nullptr;  // the link's
     int seat = session::kHostSeat;
     session::wire::Welcome welcome;
+    session::MatchLog history;
 };
 
 // How the page waits on the room server: the players' events are taken between the link's
@@ -143,16 +145,20 @@ private:
     Clock::time_point shown_{};
 };
 
-// One match with the other player, from the start menu on.
+// One match with the other player, from the start menu on (a watcher's from the room's log).
 OnlineEnd playMatch(Page& page, Met& met) {
     Game game;
     SeatRules rules(game, met.seat);
-    session::Lockstep lockstep(
-        *met.link, page,
-        lockstepSetup(game, rules, met.seat, met.welcome,
-                      {.live = true, .realTime = false, .fallBack = [&page](std::chrono::microseconds by) {
-                           page.fallBack(by);
-                       }}));
+    session::Lockstep::Setup setup = lockstepSetup(
+        game, rules, met.seat, met.welcome,
+        {.live = true, .realTime = false, .fallBack = [&page](std::chrono::microseconds by) { page.fallBack(by); }});
+    const bool watching = met.seat == session::kWatching;
+    if (watching) {
+        Page::showNotice("catching up");
+        setup.caughtUp = [](std::uint32_t) { Page::showNotice("watching: Escape leaves", std::chrono::seconds(3)); };
+        setup.history = std::move(met.history);
+    }
+    session::Lockstep lockstep(*met.link, page, std::move(setup));
     lockstep.whileWaiting({[&page](std::chrono::milliseconds waited) {
                                if (waited >= std::chrono::milliseconds(250))
                                    Page::showNotice("waiting for the other player");
@@ -167,7 +173,7 @@ OnlineEnd playMatch(Page& page, Met& met) {
     // A player who closes the page (or reloads it, or follows a link) leaves the match as one
     // who closes the desktop's window: the other player is told he left.
     const std::vector<std::uint8_t> bye = session::wire::encode(session::wire::Bye{});
-    met.socket->sendOnLeaving({reinterpret_cast<const char*>(bye.data()), bye.size()});
+    if (!watching) met.socket->sendOnLeaving({reinterpret_cast<const char*>(bye.data()), bye.size()});
     page.startAgain();
     platform::Machine machine(play, page);
     const auto ending = machine.run([&game] { game.start(); });
@@ -178,6 +184,7 @@ OnlineEnd playMatch(Page& page, Met& met) {
     Page::showRoom(met.link->code());
     using End = session::Lockstep::End;
     if (lockstep.end() == End::Playing || lockstep.end() == End::LeftHere) return {false, ""};
+    if (watching && lockstep.end() == End::OtherLeft) return {true, "the match is over"};
     const std::string why = lockstep.endMessage();
     tell(why);
     return {true, why};
@@ -211,6 +218,40 @@ bool welcomeNext(Page& page, Met& hosting, std::string why) {
 }
 
 }  // namespace
+
+OnlineEnd watchOnline(Page& page, const std::string& typed) {
+    const std::optional<std::string> code = rooms::readCode(typed);
+    if (!code)
+        return {true,
+                "\"" + typed +
+                    "\" is not a room's code: it is the letters and digits the host's game shows, such as 4K7P2M"};
+    std::string why;
+    const std::string server = Page::roomServer();
+    const std::optional<rooms::ServerAddress> address = rooms::readServerAddress(server, &why);
+    if (!address) return {true, "the page cannot name its room server " + server + ": " + why};
+    const std::string url = address->url();
+    const std::string socketUrl = url.substr(0, url.size() - address->path.size()) + address->target(*code);
+    page.showNotice("watching room " + *code + "\n(Escape leaves)");
+    Met met;
+    Patience patience(page, met);
+    auto socket = std::make_unique<platform::web::WebSocket>(socketUrl);
+    met.socket = socket.get();
+    session::RoomLink::Entry entry = session::RoomLink::watch(std::move(socket), url, *code, patience.keepWaiting());
+    Page::showNotice("");
+    if (auto* refused = std::get_if<std::string>(&entry)) {
+        if (!refused->empty()) tell(*refused);
+        return {!patience.left(), *refused};
+    }
+    met.link = std::move(std::get<std::unique_ptr<session::RoomLink>>(entry));
+    met.history = met.link->takeLog();
+    const std::optional<session::wire::Welcome> welcome = session::welcomeOf(met.history);
+    if (!welcome) return {true, "the match in room " + *code + " has not begun yet: try again once it has"};
+    met.seat = session::kWatching;
+    met.welcome = *welcome;
+    const OnlineEnd end = playMatch(page, met);
+    Page::showRoom("");
+    return end;
+}
 
 OnlineEnd playOnline(Page& page, const Page::RoomAsk& ask) {
     auto met = meet(page, ask);

@@ -14,3 +14,6 @@ struct OnlineEnd {
 
 // Opens or joins the room the bar asked for, plays the match, and says how it ended.
 OnlineEnd playOnline(platform::web::Page& page, const platform::web::Page::RoomAsk& ask);
+// Watches the match in the room of the code typed (?watch=CODE): the page's keys and clicks do
+// not reach it, Escape leaves.
+OnlineEnd watchOnline(platform::web::Page& page, const std::string& code);

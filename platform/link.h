@@ -3,6 +3,7 @@
 // reliably and in order while the connection holds, and the measured round trip. The
 // network backend provides it; the game's lockstep only speaks to this.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,6 +39,15 @@ public:
     // Why the other machine went, when the link itself was told (a room server shutting down):
     // one line for the player, or "".
     virtual std::string farewell() const { return {}; }
+
+    // While a connection that dropped may come back (a room server holds the seat): whose it is
+    // (this machine's, or the other's), and the seconds left of the wait. The match waits
+    // meanwhile rather than count the other machine lost.
+    struct Away {
+        bool here = false;
+        int seconds = 0;
+    };
+    virtual std::optional<Away> away() const { return std::nullopt; }
 };
 
 }  // namespace platform

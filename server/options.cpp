@@ -99,6 +99,23 @@ const std::vector<Option>& options() {
         {"silence-ms", "MS", "time a player may stay silent; 30000", millis(&Options::silence)},
         {"backlog", "BYTES", "bytes that may wait for a slow reader before it is let go; 65536",
          count(&Options::maxBacklog, 1024, 1 << 26)},
+        {"log-bytes", "BYTES",
+         "a room's log of its match, at most; 1048576 (past it, no rejoining or watching)",
+         [](Options& o, const std::string& v) {
+             const auto n = numberOf(v, 1024, 1LL << 30);
+             if (n) o.table.logBytes = std::size_t(*n);
+             return bool(n);
+         }},
+        {"rejoin-wait", "SECONDS", "time a dropped player's seat is held for him to take it back; 60",
+         [](Options& o, const std::string& v) {
+             const auto n = numberOf(v, 1, 24LL * 3600);
+             if (n) o.table.rejoinWait = std::chrono::seconds(*n);
+             return bool(n);
+         }},
+        {"watchers", "N", "watchers a room takes at once; 32", tableCount(&TableLimits::watchers, 0)},
+        {"watcher-backlog", "BYTES",
+         "bytes that may wait for a watcher before it is let go; 1048576 (or log and backlog)",
+         count(&Options::watcherBacklog, 1024, 1LL << 30)},
         {"room-expiry-ms", "MS", "time a host waits for a guest before the room closes; 600000",
          [](Options& o, const std::string& v) {
              const auto n = numberOf(v, 1, 24LL * 3600 * 1000);
@@ -123,7 +140,8 @@ std::string optionsHelp() {
     std::string text =
         "usage: blixo-rooms [--port=PORT] [--listen=ADDR] [--site=DIR] [--shard=X] [limits...]\n"
         "The room server: pairs two players by a room code and passes each one's messages to the other\n"
-        "(WebSocket at /rooms), and serves the page's folder at /.\n\n";
+        "(WebSocket at /rooms), keeps their match for a player who comes back and for watchers, and serves\n"
+        "the page's folder at /.\n\n";
     for (const Option& option : options()) {
         std::string left = std::string("  --") + option.name + "=" + option.value;
         left.resize(std::max<std::size_t>(left.size() + 2, 32), ' ');

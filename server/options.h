@@ -22,6 +22,7 @@ struct Options {
     std::chrono::milliseconds greeting{5000};  // to open or join a room
     std::chrono::milliseconds silence{30000};  // nothing heard from a player
     std::size_t maxBacklog = 64 * 1024;        // bytes waiting for a reader too slow to take them
+    std::size_t watcherBacklog = 1 << 20;      // the same for a watcher (at least a log and a backlog)
     std::vector<std::string> origins;          // the sites whose pages may play; any when empty
     std::vector<std::string> trustedProxies;
 };

@@ -1,5 +1,6 @@
 #include "server/player_connection.h"
 
+#include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -14,7 +15,8 @@ PlayerConnection::PlayerConnection(Server& server, ConnectionId id, beast::tcp_s
       ws_(std::move(stream)),
       bucket_(server.options().messagesPerSecond, server.options().burst, now),
       since_(now),
-      lastHeard_(now) {}
+      lastHeard_(now),
+      mostBacklog_(server.options().maxBacklog) {}
 
 void PlayerConnection::start(UpgradeRequest request) {
     // The WebSocket keeps its own time for its opening and closing handshakes; the server
@@ -75,11 +77,28 @@ bool PlayerConnection::heard() {
 }
 
 void PlayerConnection::send(std::shared_ptr<const std::string> message, bool binary) {
-    if (dropped_ || closing_) return;
+    if (dropped_ || closing_ || (behind_ && binary)) return;
+    if (backlog_ + message->size() > mostBacklog_) {
+        if (!watcher_) return drop();
+        // What waits is of no use to it any more, only its refusal (the one being written
+        // goes on); the players are never held up for it.
+        behind_ = true;
+        if (writing_)
+            waiting_.erase(waiting_.begin() + 1, waiting_.end());
+        else
+            waiting_.clear();
+        backlog_ = waiting_.empty() ? 0 : waiting_.front().message->size();
+        asio::post(ws_.get_executor(), [self = shared_from_this()] { self->server_.behind(self->id_); });
+        if (binary) return;
+    }
     backlog_ += message->size();
-    if (backlog_ > server_.options().maxBacklog) return drop();
     waiting_.push_back({std::move(message), binary});
     if (!writing_) write();
+}
+
+void PlayerConnection::allowBacklog(std::size_t bytes, bool watcher) {
+    mostBacklog_ = std::max(mostBacklog_, bytes);
+    watcher_ = watcher;
 }
 
 void PlayerConnection::end(websocket::close_code code, std::string_view reason, Time now) {

@@ -21,6 +21,9 @@ public:
     PlayerConnection(Server& server, ConnectionId id, beast::tcp_stream stream, std::string address, Time now);
     void start(UpgradeRequest request);
     void send(std::shared_ptr<const std::string> message, bool binary);
+    // What may wait to be written before the reader counts as too slow; a watcher that is is
+    // told and let go (through the server), where a player's socket is closed at once.
+    void allowBacklog(std::size_t bytes, bool watcher);
     // Closes after what waits is written, with the close frame's code and reason.
     void end(websocket::close_code code, std::string_view reason, Time now);
     // Closes the socket at once: nothing more is written.
@@ -49,7 +52,8 @@ private:
     TokenBucket bucket_;
     Time since_, lastHeard_;
     std::deque<Outgoing> waiting_;
-    std::size_t backlog_ = 0;
+    std::size_t backlog_ = 0, mostBacklog_;
+    bool watcher_ = false, behind_ = false;
     bool open_ = false, writing_ = false, dropped_ = false, gone_ = false, closeSent_ = false, tooFast_ = false;
     std::optional<websocket::close_reason> closing_;
     std::optional<Time> endingSince_;

@@ -121,14 +121,10 @@ void Server::heardText(ConnectionId id, std::string_view text) {
 }
 
 void Server::heardBinary(ConnectionId id, std::shared_ptr<const std::string> message) {
-    if (const auto partner = table_.partnerOf(id)) {
-        const auto found = players_.find(*partner);
-        if (found != players_.end()) found->second->send(std::move(message), true);
-    } else if (!table_.hasPlayed(id)) {
-        fault(id, "a game message before the room was paired");
-    }
-    // Else the partner has just left: what was in flight goes nowhere.
+    table_.play(id, std::move(message), Clock::now());
 }
+
+void Server::behind(ConnectionId id) { table_.behind(id, Clock::now()); }
 
 void Server::fault(ConnectionId id, std::string_view reason) {
     table_.disconnect(id, Clock::now());
@@ -161,6 +157,20 @@ void Server::deliver(ConnectionId to, const rooms::Notice& notice) {
         found->second->send(std::make_shared<const std::string>(rooms::writeNotice(notice)), false);
 }
 
+void Server::relay(ConnectionId to, std::shared_ptr<const std::string> message) {
+    const auto found = players_.find(to);
+    if (found != players_.end()) found->second->send(std::move(message), true);
+}
+
+void Server::catchingUp(ConnectionId who, std::size_t logBytes, bool watcher) {
+    const auto found = players_.find(who);
+    if (found == players_.end()) return;
+    // A watcher may lag by a whole log and a player's backlog; a rejoining player by his log.
+    const std::size_t most = watcher ? std::max(options_.watcherBacklog, options_.table.logBytes + options_.maxBacklog)
+                                     : options_.maxBacklog + logBytes;
+    found->second->allowBacklog(most, watcher);
+}
+
 void Server::end(ConnectionId who, Ending how, std::string_view reason) {
     const auto found = players_.find(who);
     if (found == players_.end()) return;
@@ -183,7 +193,8 @@ void Server::sweep() {
             if (now - *ending >= kClosingTime) stuck.push_back(player);
         } else if (!table_.seated(id) && now - player->since() >= options_.greeting) {
             late.emplace_back(id, "no room opened or joined in time");
-        } else if (now - player->lastHeard() >= options_.silence) {
+        } else if (!table_.watching(id) && now - player->lastHeard() >= options_.silence) {
+            // (A watcher need not say anything: it is let go when it stops reading.)
             late.emplace_back(id, "silent too long");
         }
     }
@@ -191,7 +202,8 @@ void Server::sweep() {
     for (const auto& player : stuck) player->drop();
     table_.sweep(now);
     // Often enough to keep the shortest limit to within a fifth of itself.
-    const auto shortest = std::min(options_.greeting, options_.silence);
+    const auto shortest = std::min({options_.greeting, options_.silence,
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(options_.table.rejoinWait)});
     sweeper_.expires_after(std::clamp(shortest / 5, std::chrono::milliseconds(20), std::chrono::milliseconds(1000)));
     sweeper_.async_wait([this](boost::system::error_code error) {
         if (!error) sweep();

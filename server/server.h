@@ -49,6 +49,8 @@ public:
     void heardBinary(ConnectionId id, std::shared_ptr<const std::string> message);
     // The connection breaks a rule of the server's own (too fast, out of place): it is ended.
     void fault(ConnectionId id, std::string_view reason);
+    // A watcher's connection has more waiting for it than it may: it is let go.
+    void behind(ConnectionId id);
     void gone(ConnectionId id);
     void sessionOpened(HttpSession* session, const std::string& peer);
     void sessionClosed(HttpSession* session);
@@ -56,6 +58,8 @@ public:
 private:
     // RoomTable::Listener
     void deliver(ConnectionId to, const rooms::Notice& notice) override;
+    void relay(ConnectionId to, std::shared_ptr<const std::string> message) override;
+    void catchingUp(ConnectionId who, std::size_t logBytes, bool watcher) override;
     void end(ConnectionId who, Ending how, std::string_view reason) override;
     void roomOpened(const std::string& code) override;
     void roomClosed(const std::string& code) override;

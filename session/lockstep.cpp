@@ -24,6 +24,10 @@ constexpr double kTickMs = 1000.0 / platform::kPassesPerSecond;
 constexpr std::uint32_t kTicksBeforeLowerDelay = 10;
 // The other machine runs no further ahead than both input delays: anything later is foreign.
 constexpr std::uint32_t kFurthestAhead = 2 * wire::kMostInputDelay + kTicksPerDigest;
+// A watcher runs this many ticks behind the inputs it has, so that the match it shows flows
+// evenly however the players' messages come; with more than kWatcherSlack ticks more it has
+// fallen behind, and runs them at full speed.
+constexpr std::uint32_t kWatcherBehind = 3, kWatcherSlack = 4;
 
 // An idle tick: 33, 33 or 34 ms, so that three of them are three passes and every wait is in
 // whole milliseconds.
@@ -41,8 +45,20 @@ bool Lockstep::next(platform::Outside& shared) {
         started_ = true;
         shared.setTimeOfDay(setup_.timeOfDay);
         lastHeard_ = Clock::now();
+        const bool history = !setup_.history.empty();
+        absorb(std::move(setup_.history));
+        if (history && !catchingUp() && setup_.caughtUp) setup_.caughtUp(tick_);
     }
     if (end_ != End::Playing) return false;
+    if (catchingUp()) {
+        // The history's ticks run at once, the local source not asked.
+        if (!runTick()) return false;
+        if (!catchingUp()) {
+            feedLogged();
+            if (setup_.caughtUp) setup_.caughtUp(tick_);
+        }
+        return end_ == End::Playing;
+    }
     const bool asked = ticksAsked_ > 0 || momentAsked_ > shared.now();
     if (!asked && !local_.next(*this)) leaving_ = true;
     if (leaving_) {
@@ -58,6 +74,48 @@ bool Lockstep::next(platform::Outside& shared) {
     return end_ == End::Playing;
 }
 
+// The history's own messages are this machine's as it sent them; the other seats' wait to be
+// taken in tick by tick, as they came.
+void Lockstep::absorb(MatchLog history) {
+    std::array<std::uint32_t, 3> ticks{};  // each seat's logged ticks end here
+    for (SeatMessage& logged : history) {
+        const std::optional<wire::Message> message = wire::decode(logged.bytes);
+        if (!message || std::holds_alternative<wire::Hello>(*message) ||
+            std::holds_alternative<wire::Welcome>(*message))
+            continue;
+        const auto* tick = std::get_if<wire::Tick>(&*message);
+        if (tick) ticks[std::size_t(logged.seat)] = tick->tick + 1;
+        if (logged.seat != setup_.seat) {
+            logged_.push_back(std::move(logged));
+        } else if (tick && tick->tick == sentUpTo_) {
+            inputs_[std::size_t(setup_.seat)][tick->tick] = tick->inputs;
+            delay_ = tick->delay;
+            ++sentUpTo_;
+        } else if (const auto* clock = std::get_if<wire::Clock>(&*message)) {
+            clocks_[clock->tick] = clock->timeOfDay;
+        } else if (const auto* digest = std::get_if<wire::Digest>(&*message)) {
+            digests_[std::size_t(setup_.seat)][digest->tick] = digest->hash;
+        }
+    }
+    caughtUpAt_ = watching() ? std::min(ticks[kHostSeat], ticks[kGuestSeat]) : sentUpTo_;
+}
+
+bool Lockstep::theirsBefore(std::uint32_t tick) const {
+    for (int seat : {kHostSeat, kGuestSeat})
+        if (seat != setup_.seat && next_[std::size_t(seat)] < tick) return false;
+    return true;
+}
+
+// The history's messages of the other seats, taken in until their inputs for the next tick
+// but one are in (all of them once the history is replayed).
+void Lockstep::feedLogged() {
+    while (!logged_.empty() && (!catchingUp() || !theirsBefore(tick_ + 2))) {
+        const SeatMessage logged = std::move(logged_.front());
+        logged_.pop_front();
+        take(logged.seat, logged.bytes);
+    }
+}
+
 // ---- What the local source does --------------------------------------------------------------
 
 void Lockstep::setTimeOfDay(std::int64_t seconds) {
@@ -70,6 +128,7 @@ void Lockstep::send(Input input) {
         leaving_ = true;
         return;
     }
+    if (watching()) return;  // a watcher does not play
     if (input.kind != Input::Kind::Text) {
         if (input.key >= 0 && input.key <= int(platform::kMaxKeyCode) && input.text.size() <= wire::kLongestInputText)
             pending_.push_back(std::move(input));
@@ -106,11 +165,13 @@ bool Lockstep::runPasses(int count) {
 // ---- Ticks -----------------------------------------------------------------------------------
 
 bool Lockstep::runTick() {
-    if (setup_.realTime) keepRealTime();
+    if (setup_.realTime && !catchingUp()) keepRealTime();
     digestIfDue();
     if (end_ != End::Playing) return false;
-    adaptDelay();
-    sendAhead();
+    if (!watching()) {
+        if (!catchingUp()) adaptDelay();
+        sendAhead();
+    }
     if (!waitForTheirs()) return false;
     lastTickAt_ = Clock::now();
     platform::Outside& shared = *shared_;
@@ -120,7 +181,7 @@ bool Lockstep::runTick() {
     }
     // The host's inputs first, then the guest's: the same order on both machines.
     for (int seat : {kHostSeat, kGuestSeat}) {
-        auto& all = seat == setup_.seat ? ours_ : theirs_;
+        auto& all = inputs_[std::size_t(seat)];
         for (const Input& input : all[tick_])
             for (Input& given : setup_.seatInputs(seat, input)) shared.send(std::move(given));
         all.erase(tick_);
@@ -147,7 +208,7 @@ void Lockstep::sendAhead() {
         wire::Tick tick{sentUpTo_, delay_, {pending_.begin(), pending_.begin() + std::ptrdiff_t(count)}};
         pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(count));
         wire::send(link_, tick);
-        ours_[sentUpTo_] = std::move(tick.inputs);
+        inputs_[std::size_t(setup_.seat)][sentUpTo_] = std::move(tick.inputs);
         ++sentUpTo_;
     }
 }
@@ -156,16 +217,27 @@ bool Lockstep::waitForTheirs() {
     const auto start = Clock::now();
     bool waited = false;
     for (;;) {
-        // What has arrived so far; once the other machine went, the link says so every time.
-        for (platform::Link::Arrival a = link_.receive(0); a.kind != platform::Link::Arrival::Kind::Nothing;
-             a = link_.receive(0)) {
+        // What has arrived so far, the history's first; once the other machine went, the link
+        // says so every time.
+        feedLogged();
+        for (platform::Link::Arrival a = logged_.empty() ? link_.receive(0) : platform::Link::Arrival{};
+             a.kind != platform::Link::Arrival::Kind::Nothing; a = link_.receive(0)) {
             take(a);
             if (a.kind == platform::Link::Arrival::Kind::Gone) break;
         }
         if (end_ != End::Playing) return false;
-        if (theirNext_ > tick_) break;
+        // (A watcher runs all that was played once the match is over.)
+        const bool holdBack = watching() && !catchingUp() && !over_;
+        if (theirsBefore(tick_ + 1 + (holdBack ? kWatcherBehind : 0))) break;
+        if (over_) {
+            stop(End::OtherLeft);
+            return false;
+        }
         waited = true;
         const auto now = Clock::now();
+        // While a dropped connection may come back the match waits; a watcher waits as long as
+        // the room is there.
+        if (watching() || link_.away()) lastHeard_ = now;
         if (now - lastHeard_ > kLostAfter) {
             stop(End::Lost);
             return false;
@@ -197,7 +269,9 @@ bool Lockstep::waitForTheirs() {
 // meanwhile; after a stall the schedule starts again rather than catching up.
 void Lockstep::keepRealTime() {
     const auto virtualNow = std::chrono::microseconds(shared_->now() * 1000 / platform::kUnitsPerMs);
-    if (tick_ == 0 || Clock::now() - (origin_ + virtualNow) > std::chrono::milliseconds(34))
+    // A watcher that fell behind the players catches up at full speed.
+    const bool behind = watching() && theirsBefore(tick_ + kWatcherBehind + kWatcherSlack + 1);
+    if (tick_ == 0 || behind || Clock::now() - (origin_ + virtualNow) > std::chrono::milliseconds(34))
         origin_ = Clock::now() - virtualNow;
     for (auto left = origin_ + virtualNow - Clock::now(); left > Clock::duration::zero() && end_ == End::Playing;
          left = origin_ + virtualNow - Clock::now())
@@ -225,29 +299,49 @@ void Lockstep::keepInStep(const wire::Tick& theirs) {
 
 void Lockstep::take(const platform::Link::Arrival& arrival) {
     using Kind = platform::Link::Arrival::Kind;
-    if (arrival.kind == Kind::Gone) stop(End::Lost);
+    if (arrival.kind == Kind::Gone) {
+        if (watching())
+            over_ = true;
+        else
+            stop(End::Lost);
+    }
     if (arrival.kind != Kind::Datagram) return;
+    if (!watching()) return take(kHostSeat + kGuestSeat - setup_.seat, arrival.bytes);
+    // A watcher's come after their seat's byte.
+    if (std::optional<SeatMessage> frame = readFrame(arrival.bytes))
+        take(frame->seat, frame->bytes);
+    else
+        ++figures_.dropped;
+}
+
+void Lockstep::take(int seat, std::span<const std::uint8_t> bytes) {
     lastHeard_ = Clock::now();
-    if (std::optional<wire::Message> message = wire::decode(arrival.bytes)) handle(*message);
+    if (std::optional<wire::Message> message = wire::decode(bytes))
+        handle(seat, *message);
     else ++figures_.dropped;
 }
 
-void Lockstep::handle(const wire::Message& message) {
+void Lockstep::handle(int seat, const wire::Message& message) {
     const auto inTurn = [this](std::uint32_t tick) { return tick >= tick_ && tick <= tick_ + kFurthestAhead; };
-    if (const auto* tick = std::get_if<wire::Tick>(&message); tick && tick->tick == theirNext_ && inTurn(tick->tick)) {
-        theirs_[tick->tick] = tick->inputs;
-        ++theirNext_;
-        keepInStep(*tick);
+    std::uint32_t& next = next_[std::size_t(seat)];
+    auto& digests = digests_[std::size_t(seat)];
+    if (const auto* tick = std::get_if<wire::Tick>(&message); tick && tick->tick == next && inTurn(tick->tick)) {
+        inputs_[std::size_t(seat)][tick->tick] = tick->inputs;
+        ++next;
+        if (!watching()) keepInStep(*tick);
     } else if (const auto* clock = std::get_if<wire::Clock>(&message);
-               clock && setup_.seat == kGuestSeat && clock->tick == theirNext_ && inTurn(clock->tick)) {
+               clock && seat == kHostSeat && clock->tick == next && inTurn(clock->tick)) {
         clocks_[clock->tick] = clock->timeOfDay;
     } else if (const auto* digest = std::get_if<wire::Digest>(&message);
                digest && digest->tick % kTicksPerDigest == 0 && digest->tick > 0 &&
-               (ourDigests_.count(digest->tick) || inTurn(digest->tick)) && !theirDigests_.count(digest->tick)) {
-        theirDigests_[digest->tick] = digest->hash;
+               (ourDigests_.count(digest->tick) || inTurn(digest->tick)) && !digests.count(digest->tick)) {
+        digests[digest->tick] = digest->hash;
         compareDigests();
     } else if (std::holds_alternative<wire::Bye>(message)) {
-        stop(End::OtherLeft);
+        if (watching())
+            over_ = true;
+        else
+            stop(End::OtherLeft);
     } else if (const auto* refuse = std::get_if<wire::Refuse>(&message)) {
         // The other machine stopped the match, and says why.
         stop(End::Differs, refuse->reason);
@@ -260,26 +354,32 @@ void Lockstep::digestIfDue() {
     if (tick_ == 0 || tick_ % kTicksPerDigest != 0 || ourDigests_.count(tick_)) return;
     const std::uint64_t hash = setup_.digest();
     ourDigests_[tick_] = hash;
-    wire::send(link_, wire::Digest{tick_, hash});
+    // (One the history holds went out before.)
+    if (!watching() && !digests_[std::size_t(setup_.seat)].count(tick_)) wire::send(link_, wire::Digest{tick_, hash});
     compareDigests();
     // A digest the other machine never answers is not kept for ever.
     while (ourDigests_.size() > kFurthestAhead) ourDigests_.erase(ourDigests_.begin());
 }
 
+// Each seat's digests against this machine's: its own from the history too, so that a replay
+// that went another way than the match stops there.
 void Lockstep::compareDigests() {
-    for (auto theirs = theirDigests_.begin(); theirs != theirDigests_.end();) {
-        auto ours = ourDigests_.find(theirs->first);
-        if (ours == ourDigests_.end()) {
-            ++theirs;
-            continue;
+    for (auto& digests : digests_) {
+        for (auto theirs = digests.begin(); theirs != digests.end();) {
+            auto ours = ourDigests_.find(theirs->first);
+            if (ours == ourDigests_.end()) {
+                ++theirs;
+                continue;
+            }
+            if (ours->second != theirs->second && end_ == End::Playing) {
+                const std::string why = (watching() ? "the game watched differs from the players' from tick "
+                                                    : "the games on the two machines differ from tick ") +
+                                        std::to_string(ours->first);
+                if (!watching()) wire::send(link_, wire::Refuse{why});
+                stop(End::Differs, why);
+            }
+            theirs = digests.erase(theirs);
         }
-        if (ours->second != theirs->second && end_ == End::Playing) {
-            const std::string why = "the games on the two machines differ from tick " + std::to_string(ours->first);
-            wire::send(link_, wire::Refuse{why});
-            stop(End::Differs, why);
-        }
-        ourDigests_.erase(ours);
-        theirs = theirDigests_.erase(theirs);
     }
 }
 
@@ -313,7 +413,7 @@ void Lockstep::stop(End why, std::string detail) {
 void Lockstep::leave() {
     if (gone_) return;
     gone_ = true;
-    if (end_ == End::Playing || end_ == End::LeftHere) wire::send(link_, wire::Bye{});
+    if (!watching() && (end_ == End::Playing || end_ == End::LeftHere)) wire::send(link_, wire::Bye{});
     link_.letGo();
 }
 

@@ -5,11 +5,17 @@
 // once the other machine's inputs for it are in. A tick is one pass while a loop runs, else
 // 33, 33 or 34 ms in turn (three passes' time in whole milliseconds).
 //
+// A machine that takes its seat back replays the match's log from the start at full speed (its
+// own inputs and the other's as they were, digests checked on the way) and plays on from there.
+// A watcher is a lockstep with no seat: both seats' inputs come from the room, and it sends
+// nothing; its own player's keys never reach the game.
+//
 // The lockstep is the shared game's source of inputs, and it is itself the outside that the
 // local source (a script, or the window's players) sends to and asks time of.
 //
 // It reads a steady clock, but only to pace the ticks and to time out a silent machine, never
 // to decide what a tick holds: it lies outside the deterministic line (HACKING.md).
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -20,12 +26,15 @@
 
 #include "platform/link.h"
 #include "platform/machine.h"
+#include "session/match_log.h"
 #include "session/wire.h"
 
 namespace session {
 
 // The host plays player 1 (left), the guest player 2 (right).
 inline constexpr int kHostSeat = 1, kGuestSeat = 2;
+// A watcher's seat: none.
+inline constexpr int kWatching = 0;
 // Ticks between the two machines' digests of the game: one a second.
 inline constexpr std::uint32_t kTicksPerDigest = 30;
 
@@ -50,6 +59,10 @@ public:
         // A live source's pace falls back by so much: the game waited, or runs ahead of the
         // other machine.
         std::function<void(std::chrono::microseconds)> fallBack;
+        // The match so far, for a seat taken back or a watcher: replayed before anything else.
+        MatchLog history;
+        // Once the history is replayed, at the tick play goes on from.
+        std::function<void(std::uint32_t tick)> caughtUp;
     };
     Lockstep(platform::Link& link, platform::InputSource& local, Setup setup);
 
@@ -92,11 +105,18 @@ private:
     void runUntil(std::int64_t moment) override;
     bool runPasses(int count) override;
 
+    bool watching() const { return setup_.seat == kWatching; }
+    bool catchingUp() const { return tick_ < caughtUpAt_; }
+    // Every other seat's inputs are in up to the tick before `tick`.
+    bool theirsBefore(std::uint32_t tick) const;
+    void absorb(MatchLog history);
+    void feedLogged();
     bool runTick();
     void sendAhead();
     bool waitForTheirs();
     void take(const platform::Link::Arrival& arrival);
-    void handle(const wire::Message& message);
+    void take(int seat, std::span<const std::uint8_t> bytes);
+    void handle(int seat, const wire::Message& message);
     void digestIfDue();
     void compareDigests();
     void adaptDelay();
@@ -125,11 +145,17 @@ private:
     int delay_;
     std::uint32_t delayChanged_ = 0;                   // the tick the delay last changed, or held
     std::vector<platform::Input> pending_;             // ours, not yet sent
-    std::map<std::uint32_t, std::vector<platform::Input>> ours_, theirs_;  // sent / received, not yet run
-    std::uint32_t theirNext_ = 0;                      // the next tick the other machine sends
+    // Each seat's inputs by tick, not yet run (index 1 the host, 2 the guest); the next tick
+    // each other seat sends.
+    std::array<std::map<std::uint32_t, std::vector<platform::Input>>, 3> inputs_;
+    std::array<std::uint32_t, 3> next_{};
+    std::deque<SeatMessage> logged_;                   // the other seats' part of the history
+    std::uint32_t caughtUpAt_ = 0;                     // the history's ticks end here
+    bool over_ = false;                                // (watching) a player left, or the room ended
     std::map<std::uint32_t, std::uint32_t> clocks_;    // the host's clock settings by tick
     std::int64_t clockAsked_ = -1;                     // the host's player set the clock
-    std::map<std::uint32_t, std::uint64_t> ourDigests_, theirDigests_;
+    std::map<std::uint32_t, std::uint64_t> ourDigests_;
+    std::array<std::map<std::uint32_t, std::uint64_t>, 3> digests_;  // each seat's, as sent
     std::chrono::steady_clock::time_point lastHeard_;
     std::chrono::steady_clock::time_point origin_;     // the real moment of virtual time 0
     std::chrono::steady_clock::time_point lastTickAt_;  // when the last tick ran

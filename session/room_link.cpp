@@ -30,6 +30,13 @@ int msUntil(Clock::time_point end) {
     return int(std::max<long long>(0, std::chrono::duration_cast<milliseconds>(end - Clock::now()).count()));
 }
 
+// A link that dropped tries for so long to take its seat back, a new connection first at once,
+// then after waits that grow to the longest.
+constexpr auto kTryFor = std::chrono::seconds(8);
+constexpr auto kFirstRetry = milliseconds(250), kLongestRetry = milliseconds(2000);
+// What the link keeps of its own messages, to send again what a drop lost.
+constexpr std::size_t kKeptBytes = 1 << 20;
+
 }  // namespace
 
 struct RoomLink::State {
@@ -37,6 +44,8 @@ struct RoomLink::State {
     bool paired = false;
     bool dead = false;  // the socket closed, or the server refused
     bool guest = false;
+    int seat = 0;        // 1 the host's, 2 the guest's, 0 watching
+    bool fresh = false;  // the seat taken back by a game started again: the log is kept whole
     std::deque<std::vector<std::uint8_t>> datagrams;  // the other player's, not yet received
     std::uint32_t nextPing = 0;
     Clock::time_point pingDue = Clock::now();
@@ -45,13 +54,32 @@ struct RoomLink::State {
     double roundTrip = 0, variance = 0;
     double allowance = kBurst;  // messages that may go at once
     Clock::time_point allowedAt = Clock::now();
+
+    // The match's messages, counted since the pairing: this link's own (the last of them kept,
+    // after `ownDropped` forgotten ones), and the other player's received.
+    std::deque<std::string> sent;
+    std::size_t sentBytes = 0, ownDropped = 0, theirsReceived = 0;
+    // The log the server sends after `rejoined` or `watching`, up to `live`, counted by seat.
+    bool catchingUp = false;
+    std::size_t ownInLog = 0, theirsInLog = 0;
+    // After a drop: taking the seat back, over a new connection when one is up.
+    bool reconnecting = false, socketUp = true;
+    Clock::time_point giveUpAt, nextTry;
+    Clock::duration retry = kFirstRetry;
+    std::optional<Clock::time_point> otherBackBy;  // the other player's seat is held until then
+    int watchers = 0;
+    bool ended = false;
+    bool notBack = false;  // the other player's seat was held, and given up
 };
 
 RoomLink::RoomLink(std::unique_ptr<platform::MessageSocket> socket, std::string server)
     : socket_(std::move(socket)), server_(std::move(server)), state_(std::make_unique<State>()) {}
 
 RoomLink::~RoomLink() {
-    if (!state_->dead) socket_->close();
+    State& s = *state_;
+    if (s.dead) return;
+    if (s.entered && s.seat != 0 && s.socketUp) tell(rooms::Bye{});
+    socket_->close();
 }
 
 // Sends a message once the server's rate allows it.
@@ -90,6 +118,24 @@ RoomLink::Entry RoomLink::join(std::unique_ptr<platform::MessageSocket> socket, 
     return enter(std::move(link), keepWaiting);
 }
 
+RoomLink::Entry RoomLink::rejoin(std::unique_ptr<platform::MessageSocket> socket, std::string server, std::string code,
+                                 std::string token, const KeepWaiting& keepWaiting) {
+    std::unique_ptr<RoomLink> link(new RoomLink(std::move(socket), std::move(server)));
+    link->code_ = code;
+    link->token_ = token;
+    link->state_->fresh = true;
+    link->tell(rooms::Rejoin{std::move(code), std::move(token)});
+    return enter(std::move(link), keepWaiting);
+}
+
+RoomLink::Entry RoomLink::watch(std::unique_ptr<platform::MessageSocket> socket, std::string server, std::string code,
+                                const KeepWaiting& keepWaiting) {
+    std::unique_ptr<RoomLink> link(new RoomLink(std::move(socket), std::move(server)));
+    link->code_ = code;
+    link->tell(rooms::Watch{std::move(code)});
+    return enter(std::move(link), keepWaiting);
+}
+
 RoomLink::Entry RoomLink::enter(std::unique_ptr<RoomLink> link, const KeepWaiting& keepWaiting) {
     State& s = *link->state_;
     while (!s.entered && !s.dead && keepWaiting()) link->pump(int(kStep.count()));
@@ -101,57 +147,162 @@ RoomLink::Entry RoomLink::enter(std::unique_ptr<RoomLink> link, const KeepWaitin
 void RoomLink::pump(int ms) {
     State& s = *state_;
     if (s.dead) return;
-    if (s.entered && Clock::now() >= s.pingDue) {
+    if (s.reconnecting && !s.catchingUp && Clock::now() >= s.giveUpAt) return giveUp();
+    if (s.reconnecting && !s.socketUp) return tryAgain(ms);
+    if (s.entered && s.seat != 0 && !s.reconnecting && Clock::now() >= s.pingDue) {
         s.pingDue = Clock::now() + kPingEvery;
         s.pingsOut[s.nextPing] = Clock::now();
         if (s.pingsOut.size() > kPingsKept) s.pingsOut.erase(s.pingsOut.begin());
         tell(rooms::Ping{s.nextPing++});
     }
     const platform::MessageSocket::Message message =
-        socket_->receive(s.entered ? std::min(ms, msUntil(s.pingDue)) : ms);
+        socket_->receive(s.entered && !s.reconnecting ? std::min(ms, msUntil(s.pingDue)) : ms);
     switch (message.kind) {
     case Kind::Nothing: return;
     case Kind::Closed:
+        // A player's seat is held after a drop: he takes it back over a new connection.
+        if (s.reconnecting || (s.paired && s.seat != 0 && reconnect_ && !code_.empty())) return dropped();
         s.dead = true;
         s.paired = false;
+        if (s.ended) return;  // (the server closes a watcher's connection once the match is over)
         if (farewell_.empty()) farewell_ = socket_->closedWhy();
         if (farewell_.empty()) farewell_ = "the room server " + server_ + " closed the connection";
         return;
-    case Kind::Binary:
-        // What the other player sent; anything before the pairing is a former guest's.
-        if (s.paired) s.datagrams.emplace_back(message.bytes.begin(), message.bytes.end());
-        return;
+    case Kind::Binary: return takeFrame(message.bytes);
     case Kind::Text: break;
     }
-    const std::optional<rooms::Notice> notice = rooms::readNotice(message.bytes);
-    if (!notice) return;
-    if (const auto* opened = std::get_if<rooms::Opened>(&*notice); opened && !s.entered && !s.guest) {
+    if (const std::optional<rooms::Notice> notice = rooms::readNotice(message.bytes)) take(*notice);
+}
+
+void RoomLink::takeFrame(std::string_view frame) {
+    State& s = *state_;
+    const auto bytes = [](std::string_view text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+    if (!s.catchingUp) {
+        // What the other player sent (a watcher's, after the seat's byte); anything before the
+        // pairing is a former guest's.
+        if (!s.paired) return;
+        s.datagrams.push_back(bytes(frame));
+        ++s.theirsReceived;
+        return;
+    }
+    const std::optional<SeatMessage> logged =
+        readFrame(std::span(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()));
+    if (!logged) return;
+    if (s.seat == 0 || s.fresh) log_.push_back(*logged);
+    if (s.seat == 0) return;
+    if (logged->seat == s.seat) {
+        if (s.fresh) {
+            s.sent.emplace_back(frame.substr(1));
+            s.sentBytes += frame.size() - 1;
+        }
+        ++s.ownInLog;
+    } else if (++s.theirsInLog > s.theirsReceived) {
+        // Sent while this link was away: news to the game here.
+        ++s.theirsReceived;
+        if (!s.fresh) s.datagrams.push_back(logged->bytes);
+    }
+}
+
+void RoomLink::take(const rooms::Notice& notice) {
+    State& s = *state_;
+    if (const auto* opened = std::get_if<rooms::Opened>(&notice); opened && !s.entered && !s.guest && !s.fresh) {
         code_ = opened->code;
         token_ = opened->token;
+        s.seat = rooms::kHostSeatByte;
         s.entered = true;
-    } else if (const auto* seated = std::get_if<rooms::Seated>(&*notice); seated && !s.entered && s.guest) {
+    } else if (const auto* seated = std::get_if<rooms::Seated>(&notice); seated && !s.entered && s.guest) {
         token_ = seated->token;
+        s.seat = rooms::kGuestSeatByte;
         s.entered = true;
-    } else if (std::holds_alternative<rooms::Paired>(*notice) && s.entered) {
+    } else if (std::holds_alternative<rooms::Paired>(notice) && s.entered) {
         // A new other player: what was measured of the last one no longer holds.
         s.paired = true;
         s.datagrams.clear();
+        s.sent.clear();
+        s.sentBytes = s.ownDropped = s.theirsReceived = 0;
+        s.otherBackBy.reset();
         s.pingsOut.clear();
         s.measured = false;
         s.roundTrip = s.variance = 0;
         s.pingDue = Clock::now();
-    } else if (std::holds_alternative<rooms::Parted>(*notice)) {
+        s.notBack = false;
+    } else if (std::holds_alternative<rooms::Parted>(notice)) {
+        s.notBack = s.otherBackBy.has_value();
+        s.otherBackBy.reset();
         s.paired = false;
-    } else if (const auto* refused = std::get_if<rooms::Refused>(&*notice)) {
+    } else if (const auto* refused = std::get_if<rooms::Refused>(&notice)) {
         farewell_ = rooms::describe(*refused, server_);
         s.dead = true;
         s.paired = false;
+        s.reconnecting = false;
         socket_->close();
-    } else if (const auto* ping = std::get_if<rooms::Ping>(&*notice)) {
+    } else if (const auto* rejoined = std::get_if<rooms::Rejoined>(&notice)) {
+        s.seat = rejoined->seat;
+        s.guest = s.seat == rooms::kGuestSeatByte;
+        s.catchingUp = true;
+        s.ownInLog = s.theirsInLog = 0;
+    } else if (const auto* watching = std::get_if<rooms::Watching>(&notice); watching && !s.entered) {
+        code_ = watching->code;
+        s.catchingUp = true;
+    } else if (std::holds_alternative<rooms::Live>(notice) && s.catchingUp) {
+        s.catchingUp = false;
+        if (s.seat != 0 && !s.fresh) {
+            // What the log lacks of ours was lost with the old connection: it goes again.
+            for (std::size_t i = std::max(s.ownInLog, s.ownDropped) - s.ownDropped; i < s.sent.size(); ++i)
+                paced(Kind::Binary, s.sent[i]);
+        }
+        s.fresh = s.reconnecting = false;
+        s.entered = s.paired = true;
+        s.pingDue = Clock::now();
+    } else if (const auto* away = std::get_if<rooms::Away>(&notice)) {
+        s.otherBackBy = Clock::now() + std::chrono::seconds(away->seconds);
+    } else if (std::holds_alternative<rooms::Back>(notice)) {
+        s.otherBackBy.reset();
+    } else if (const auto* watchers = std::get_if<rooms::Watchers>(&notice)) {
+        s.watchers = int(std::min<std::uint32_t>(watchers->count, 1 << 20));
+    } else if (std::holds_alternative<rooms::Ended>(notice) && s.seat == 0) {
+        s.ended = true;
+        s.paired = false;
+    } else if (const auto* ping = std::get_if<rooms::Ping>(&notice)) {
         tell(rooms::Pong{ping->number});
-    } else if (const auto* pong = std::get_if<rooms::Pong>(&*notice)) {
+    } else if (const auto* pong = std::get_if<rooms::Pong>(&notice)) {
         measure(pong->number);
     }
+}
+
+// The connection dropped under a seated player: the seat is taken back over a new one.
+void RoomLink::dropped() {
+    State& s = *state_;
+    s.socketUp = false;
+    s.catchingUp = false;
+    if (s.reconnecting) return;
+    s.reconnecting = true;
+    s.giveUpAt = Clock::now() + kTryFor;
+    s.nextTry = Clock::now();
+    s.retry = kFirstRetry;
+}
+
+void RoomLink::giveUp() {
+    State& s = *state_;
+    s.dead = true;
+    s.paired = false;
+    s.reconnecting = false;
+    if (s.socketUp) socket_->close();
+    farewell_ = "the connection to the room server " + server_ + " was lost";
+}
+
+void RoomLink::tryAgain(int ms) {
+    State& s = *state_;
+    const auto now = Clock::now();
+    if (now < s.nextTry) return socket_->pause(std::min(ms, msUntil(std::min(s.nextTry, s.giveUpAt))));
+    s.nextTry = now + s.retry;
+    s.retry = std::min<Clock::duration>(s.retry * 2, kLongestRetry);
+    std::unique_ptr<platform::MessageSocket> socket = reconnect_();
+    if (!socket) return;
+    socket_ = std::move(socket);
+    s.socketUp = true;
+    s.allowance = kBurst;
+    tell(rooms::Rejoin{code_, token_});
 }
 
 // A pong came back: the round trip and its variation, smoothed as ENet smooths them.
@@ -187,8 +338,18 @@ bool RoomLink::connected(int ms) {
 }
 
 void RoomLink::send(std::span<const std::uint8_t> bytes) {
-    if (!state_->paired) return;
-    paced(Kind::Binary, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    State& s = *state_;
+    if (!s.paired || s.seat == 0) return;
+    const std::string_view message(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Kept until the log shows it reached the server, which only a drop asks.
+    s.sent.emplace_back(message);
+    s.sentBytes += message.size();
+    while (s.sentBytes > kKeptBytes) {
+        s.sentBytes -= s.sent.front().size();
+        s.sent.pop_front();
+        ++s.ownDropped;
+    }
+    if (!s.reconnecting) paced(Kind::Binary, message);
 }
 
 platform::Link::Arrival RoomLink::receive(int ms) {
@@ -206,6 +367,28 @@ platform::Link::Arrival RoomLink::receive(int ms) {
     }
 }
 
+std::string RoomLink::farewell() const {
+    if (farewell_.empty() && state_->notBack) return "the other player did not come back";
+    return farewell_;
+}
+
+int RoomLink::seat() const { return state_->seat; }
+int RoomLink::watchers() const { return state_->watchers; }
+bool RoomLink::ended() const { return state_->ended; }
+
+std::optional<platform::Link::Away> RoomLink::away() const {
+    const State& s = *state_;
+    const auto secondsUntil = [](Clock::time_point end) {
+        return int(
+            (std::max<long long>(0, std::chrono::duration_cast<milliseconds>(end - Clock::now()).count()) + 999) /
+            1000);
+    };
+    if (s.reconnecting) return Away{true, secondsUntil(s.giveUpAt)};
+    // (A wait the server never ended is not waited out for ever.)
+    if (s.otherBackBy && Clock::now() < *s.otherBackBy + kTryFor) return Away{false, secondsUntil(*s.otherBackBy)};
+    return std::nullopt;
+}
+
 int RoomLink::roundTripMs() const { return int(std::lround(state_->roundTrip)); }
 int RoomLink::roundTripVarianceMs() const { return int(std::lround(state_->variance)); }
 std::uint64_t RoomLink::bytesSent() const { return socket_->bytesSent(); }
@@ -213,14 +396,16 @@ std::uint64_t RoomLink::bytesReceived() const { return socket_->bytesReceived();
 
 void RoomLink::letGo() {
     State& s = *state_;
-    if (s.guest) {
+    if (s.guest || s.seat == 0) {
+        // A guest leaves for good; a watcher goes.
+        if (!s.dead && s.socketUp && s.guest) tell(rooms::Bye{});
         if (!s.dead) socket_->close();
         s.dead = true;
         s.paired = false;
         return;
     }
     if (s.paired && !s.dead) tell(rooms::LetGo{});
-    s.paired = false;
+    s.paired = s.notBack = false;
     s.datagrams.clear();
 }
 

@@ -4,6 +4,13 @@
 // the other. Above it the game plays exactly as over a direct link: handshake, lockstep and
 // digests are the game's own; the server never reads them.
 //
+// A player who leaves for good says `bye` before the connection closes; any other end is a
+// drop, and the server holds the seat a while. After a drop the link takes its seat back by
+// itself (a few tries over some seconds, with the seat's token): from the match's log the
+// server sends, it skips the other player's messages it already has and sends again its own that
+// the log lacks, so that the game above meets no gap. A game started again takes its seat back
+// with rejoin(), and a watcher follows the room with watch(); each is given the log so far.
+//
 // It measures the round trip to the other player through the server (a ping of its own every
 // second, answered by the other player's link) and keeps the connection from falling silent
 // while a host waits; it keeps what it sends within the rate the server takes (pausing the
@@ -19,6 +26,7 @@
 #include "platform/link.h"
 #include "platform/message_socket.h"
 #include "rooms/protocol.h"
+#include "session/match_log.h"
 
 namespace session {
 
@@ -37,11 +45,31 @@ public:
     // Takes the guest's seat of the room `code` (as the server writes it, rooms::readCode).
     static Entry join(std::unique_ptr<platform::MessageSocket> socket, std::string server, std::string code,
                       const KeepWaiting& keepWaiting);
+    // Takes back the seat `token` was given in the room `code`, once the game here went (it
+    // crashed, or was closed): log() then holds the match so far.
+    static Entry rejoin(std::unique_ptr<platform::MessageSocket> socket, std::string server, std::string code,
+                        std::string token, const KeepWaiting& keepWaiting);
+    // Watches the room `code`: log() holds the match so far, and what receive() gives from then
+    // on is each player's message after his seat's byte (rooms::kHostSeatByte or kGuestSeatByte).
+    static Entry watch(std::unique_ptr<platform::MessageSocket> socket, std::string server, std::string code,
+                       const KeepWaiting& keepWaiting);
+    // A new connection to the same server, for taking the seat back after a drop.
+    using Reconnect = std::function<std::unique_ptr<platform::MessageSocket>()>;
+    void reconnectWith(Reconnect reconnect) { reconnect_ = std::move(reconnect); }
+    // Leaves for good: `bye`, and the connection closed.
     ~RoomLink() override;
 
     const std::string& code() const { return code_; }
     // The seat's token, which takes the seat back.
     const std::string& token() const { return token_; }
+    // This link's seat: 1 the host's, 2 the guest's, 0 a watcher.
+    int seat() const;
+    // What the room kept of the match when this link rejoined or began to watch (taken once).
+    MatchLog takeLog() { return std::move(log_); }
+    // How many watch the room's match, as the server last said.
+    int watchers() const;
+    // The match is over (the server said so to a watcher).
+    bool ended() const;
 
     // Connected: both seats of the room are taken.
     bool connected(int ms) override;
@@ -53,7 +81,10 @@ public:
     std::uint64_t bytesReceived() const override;
     // A host's guest is let go and the seat opens again; a guest leaves the room.
     void letGo() override;
-    std::string farewell() const override { return farewell_; }
+    // Why the other player went when the link was told: the server went, or refused; or, till
+    // the host lets the seat open again, that the other player did not come back in time.
+    std::string farewell() const override;
+    std::optional<Away> away() const override;
 
 private:
     RoomLink(std::unique_ptr<platform::MessageSocket> socket, std::string server);
@@ -65,11 +96,19 @@ private:
     // What the link sends, kept within the rate the server takes.
     void paced(platform::MessageSocket::Message::Kind kind, std::string_view bytes);
     void tell(const rooms::Request& request);
+    void take(const rooms::Notice& notice);
+    void takeFrame(std::string_view frame);
+    // After a drop: a new connection and `rejoin`, when one is due.
+    void tryAgain(int ms);
+    void dropped();
+    void giveUp();
 
     std::unique_ptr<platform::MessageSocket> socket_;
     std::string server_;
     std::string code_, token_;
     std::string farewell_;
+    Reconnect reconnect_;
+    MatchLog log_;
     // The implementation's state (pairing, pings, the round trip) is its own.
     struct State;
     std::unique_ptr<State> state_;

@@ -77,5 +77,9 @@ $no_server
 --online --host|2|err|blixo-blaxo: --host and --online cannot go together|try
 --online=7K3QXM --computer|2|err|blixo-blaxo: a network game has two people: leave out --computer|try
 --replay b --online|2|err|blixo-blaxo: --replay plays the recording's own players: leave out --online|try
+--watch=7k3-qxm --server wss://rooms.example.org|1|err|blixo-blaxo: cannot open a display .*|no
+--watch=7K3QXU|2|err|blixo-blaxo: bad room code '7K3QXU' for --watch (the letters and digits the host's game shows, such as 4K7P2M)|try
+--online --watch=7K3QXM|2|err|blixo-blaxo: --online and --watch cannot go together|try
+--watch=7K3QXM --computer|2|err|blixo-blaxo: a network game has two people: leave out --computer|try
 EOF_CASES
 exit $failed

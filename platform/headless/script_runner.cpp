@@ -148,6 +148,9 @@ void ScriptRunner::execute(const std::vector<std::string>& w) {
     if (side_ != Side::Alone && (word == "set" || word == "substep" || word == "pass" || word == "computer"))
         throw ScriptError{word + " would change one side's copy of a network game"};
     if (side_ == Side::Guest && word == "clock") throw ScriptError{"the time of day is the host's"};
+    if (side_ == Side::Watcher && word != "wait" && word != "passes" && word != "print" && word != "expect" &&
+        word != "screens" && word != "expect-screens")
+        throw ScriptError{"a watcher does not play: " + word + " is not for a watcher"};
     const std::size_t count = w.size() - 1;
     if (count < command->least && command->needs) throw ScriptError{word + " needs " + command->needs};
     if (count < command->least || count > command->most) throw ScriptError{"wrong number of words for " + word};

@@ -37,8 +37,8 @@ public:
     void endAtVirtualTime(std::int64_t ms) { machine_.endAtVirtualTime(ms); }
     // The script plays one side of a network game: its lines may not change this side's copy
     // of the game alone (set, substep, pass, computer), and a guest's may not set the clock,
-    // which is the host's.
-    enum class Side { Alone, Host, Guest };
+    // which is the host's. A watcher's may only let time pass and read.
+    enum class Side { Alone, Host, Guest, Watcher };
     void playSide(Side side) { side_ = side; }
     // Loops in progress (give-ways on the stack) while the program waits for the next line.
     int loopsInProgress() const { return machine_.loopsInProgress(); }

@@ -5,9 +5,11 @@
 // wrong room. It reads the server's CPU and memory from /proc, and its own CPU, since it runs
 // beside the server on one io_context and could be the one that bends. tools/bench-rooms.sh
 // starts the server with its per-address limits raised, since every player here comes from the
-// loopback.
+// loopback. With --watchers, each room has that many watchers too, from its pairing on: they
+// get the room's log and then each message with its seat, and the time from a player's send to
+// a watcher's receipt is measured as well.
 //   rooms_load --server=ws://HOST:PORT --rooms=N [--seconds=S] [--rate=PER_SECOND]
-//              [--size=BYTES] [--pid=SERVER_PID] [--opening=ROOMS]
+//              [--size=BYTES] [--pid=SERVER_PID] [--opening=ROOMS] [--watchers=N]
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -51,6 +53,7 @@ struct Options {
     std::size_t size = 32;  // bytes a message: an input message of the lockstep is 20 to 40
     int pid = 0;            // the server's, for its CPU and memory
     int opening = 64;       // rooms being opened at once
+    int watchers = 0;       // a room's
 };
 
 // ---- What every message carries -----------------------------------------------------------------
@@ -120,6 +123,8 @@ long residentKb(int pid) {
 struct Tally {
     std::vector<std::uint32_t> forwardUs;  // each message sent within the window: send to receipt
     std::vector<std::uint32_t> lateUs;     // how late the generator sent each of them
+    std::vector<std::uint32_t> watchUs;    // each sent within the window: send to a watcher's receipt
+    std::uint64_t watched = 0;             // messages the watchers received, live or from the log
     std::uint64_t sent = 0, received = 0, receivedInWindow = 0;
     std::uint64_t outOfOrder = 0, misdelivered = 0, closed = 0;
     std::int64_t windowFromUs = 0, windowToUs = 0;
@@ -137,7 +142,8 @@ double percentileMs(std::vector<std::uint32_t>& values, double share) {
 class Load;
 
 // One player's end of a room: a WebSocket to the server, its messages out at the tick of its
-// slot and the other player's in.
+// slot and the other player's in. Seat 0 is a watcher's: it sends nothing, and gets both
+// players' messages, each after its seat.
 class Player {
 public:
     Player(Load& load, asio::io_context& io, std::uint32_t room, std::uint8_t seat)
@@ -170,6 +176,7 @@ private:
     std::uint32_t room_;
     std::uint8_t seat_;
     std::uint32_t number_ = 0, expected_ = 0;
+    std::uint32_t watchedNext_[2] = {0, 0};  // a watcher's: the next number from each seat
     std::uint64_t received_ = 0;
 };
 
@@ -178,6 +185,8 @@ struct Room {
         : index(index), host(load, io, index, 1), guest(load, io, index, 2) {}
     std::uint32_t index;
     Player host, guest;
+    std::string code;
+    std::vector<std::unique_ptr<Player>> watchers;
     bool playing = false;  // both seated: its players send
     Player& other(std::uint8_t seat) { return seat == 1 ? guest : host; }
 };
@@ -296,8 +305,22 @@ void Player::onNotice(const std::string& text) {
 
 void Player::onMessage(std::string_view bytes) {
     const std::int64_t now = nowUs();
-    const auto stamp = readStamp(bytes);
     Tally& tally = load_.tally;
+    if (seat_ == 0) {
+        const auto stamp = readStamp(bytes.substr(std::min<std::size_t>(1, bytes.size())));
+        if (!stamp || bytes.size() != load_.options().size + 1 || stamp->room != room_ || stamp->seat < 1 ||
+            stamp->seat > 2 || std::uint8_t(bytes[0]) != stamp->seat) {
+            ++tally.misdelivered;
+            return;
+        }
+        std::uint32_t& next = watchedNext_[stamp->seat - 1];
+        if (stamp->number != next) ++tally.outOfOrder;
+        next = std::max(next, stamp->number + 1);
+        ++tally.watched;
+        if (tally.inWindow(stamp->sentUs)) tally.watchUs.push_back(std::uint32_t(now - stamp->sentUs));
+        return;
+    }
+    const auto stamp = readStamp(bytes);
     if (!stamp || stamp->room != room_ || stamp->seat == seat_ || bytes.size() != load_.options().size) {
         ++tally.misdelivered;
         return;
@@ -342,6 +365,7 @@ void Player::fail(const std::string& what, const beast::error_code& error) {
 
 void Load::opened(Room& room, const std::string& code) {
     if (stopping_) return;
+    room.code = code;
     room.guest.connect(endpoint_, hostHeader_, options_.server.target(code), rooms::writeRequest(rooms::Join{code}));
 }
 
@@ -349,6 +373,11 @@ void Load::opened(Room& room, const std::string& code) {
 void Load::paired(Room& room) {
     room.playing = true;
     --opening_;
+    for (int i = 0; i < options_.watchers; ++i) {
+        room.watchers.push_back(std::make_unique<Player>(*this, io_, room.index, 0));
+        room.watchers.back()->connect(endpoint_, hostHeader_, options_.server.target(room.code),
+                                      rooms::writeRequest(rooms::Watch{room.code}));
+    }
     if (++paired_ == 1) startTicks();
     if (paired_ == options_.rooms)
         startWindow();
@@ -432,7 +461,8 @@ void Load::endWindow() {
 
 // Waits, up to 5 s, for every message sent to arrive, then closes.
 void Load::drain(int polls) {
-    const bool all = tally.received + tally.misdelivered >= tally.sent;
+    const bool all = tally.received + tally.misdelivered >= tally.sent &&
+                     tally.watched >= tally.sent * std::uint64_t(options_.watchers);
     if (all || polls >= 100) {
         stopping_ = true;
         closeAll();
@@ -448,6 +478,7 @@ void Load::closeAll() {
     for (auto& room : rooms_) {
         room->host.close();
         room->guest.close();
+        for (auto& watcher : room->watchers) watcher->close();
     }
     // Whatever has not closed in 3 s is dropped with the io_context.
     auto last = std::make_shared<asio::steady_timer>(io_, std::chrono::seconds(3));
@@ -495,13 +526,20 @@ int Load::run() {
     std::printf("lost %llu, out of order %llu, misdelivered %llu, closed %llu; ", (unsigned long long)lost,
                 (unsigned long long)tally.outOfOrder, (unsigned long long)tally.misdelivered,
                 (unsigned long long)tally.closed);
+    // Each watcher came at the pairing, so it has every message of the match, live or from the log.
+    const std::uint64_t unwatched = tally.sent * std::uint64_t(options_.watchers) -
+                                    std::min(tally.sent * std::uint64_t(options_.watchers), tally.watched);
+    if (options_.watchers)
+        std::printf("%d watchers a room: watch p50 %.2f ms, p99 %.2f ms, not watched %llu; ", options_.watchers,
+                    percentileMs(tally.watchUs, 0.5), percentileMs(tally.watchUs, 0.99), (unsigned long long)unwatched);
     if (options_.pid)
         std::printf("server CPU %.1f%% of a core, %.1f KB a room (RSS %.1f -> %.1f MB); ", 100 * serverCpu_ / window,
                     double(rssDuring_ - rssBefore_) / n, rssBefore_ / 1024.0, rssDuring_ / 1024.0);
     std::printf("generator CPU %.1f%%, its sends late p99 %.2f ms; opened in %.1f s\n", 100 * ownCpu_ / window,
                 percentileMs(tally.lateUs, 0.99), openSeconds);
     if (!failure_.empty()) std::printf("  %s\n", failure_.c_str());
-    const bool clean = failure_.empty() && lost == 0 && tally.outOfOrder == 0 && tally.misdelivered == 0;
+    const bool clean =
+        failure_.empty() && lost == 0 && unwatched == 0 && tally.outOfOrder == 0 && tally.misdelivered == 0;
     return clean ? 0 : 1;
 }
 
@@ -534,6 +572,8 @@ std::optional<Options> readOptions(int argc, char** argv) {
                 options.pid = std::stoi(value);
             } else if (name == "--opening") {
                 options.opening = std::stoi(value);
+            } else if (name == "--watchers") {
+                options.watchers = std::stoi(value);
             } else {
                 std::cerr << "rooms_load: unknown option " << arg << "\n";
                 return std::nullopt;
@@ -544,9 +584,9 @@ std::optional<Options> readOptions(int argc, char** argv) {
         }
     }
     if (!server || options.rooms < 1 || options.seconds <= 0 || options.rate < 1 || options.rate > 1000 ||
-        options.size < kStampBytes || options.size > 1024 || options.opening < 1) {
+        options.size < kStampBytes || options.size > 1024 || options.opening < 1 || options.watchers < 0) {
         std::cerr << "usage: rooms_load --server=ws://HOST:PORT --rooms=N [--seconds=S] [--rate=PER_SECOND] "
-                     "[--size=BYTES (17 to 1024)] [--pid=SERVER_PID] [--opening=ROOMS]\n";
+                     "[--size=BYTES (17 to 1024)] [--pid=SERVER_PID] [--opening=ROOMS] [--watchers=N]\n";
         return std::nullopt;
     }
     return options;

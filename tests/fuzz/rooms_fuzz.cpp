@@ -31,6 +31,9 @@ struct Players : RoomTable::Listener {
     RoomTable* table = nullptr;
     // The one connection a relayed notice (ping, pong) may go to, while one is passed.
     std::optional<ConnectionId> passingTo;
+    // The connection whose request or game message is being handled, and the one being given
+    // the log of its room.
+    std::optional<ConnectionId> relayingFrom, catching;
 
     int seatOf(ConnectionId id) const {
         for (std::size_t i = 0; i < kSeats; ++i)
@@ -43,6 +46,15 @@ struct Players : RoomTable::Listener {
         check(again && *again == notice);  // the server writes only what players read
         if (std::holds_alternative<rooms::Ping>(notice) || std::holds_alternative<rooms::Pong>(notice))
             check(passingTo == to);
+    }
+    void relay(ConnectionId to, std::shared_ptr<const std::string>) override {
+        check(seatOf(to) >= 0);
+        check(relayingFrom && table->roomOf(to) == table->roomOf(*relayingFrom));  // only within the room
+        check(*relayingFrom != to || catching == to);  // a player's own messages only in a log
+    }
+    void catchingUp(ConnectionId who, std::size_t, bool) override {
+        check(seatOf(who) >= 0);
+        catching = who;
     }
     void end(ConnectionId who, Ending, std::string_view) override {
         check(!table->seated(who) && !table->partnerOf(who));
@@ -85,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.connectionsPerAddress = 2;
     limits.wrongCodesPerMinute = 3;
     limits.roomExpiry = std::chrono::seconds(30);
+    limits.rejoinWait = std::chrono::seconds(20);
+    limits.logBytes = 64;
+    limits.watchers = 2;
     RoomTable table(limits, std::nullopt, FewBytes{}, players);
     players.table = &table;
     Time now = Time{} + std::chrono::hours(1000);
@@ -119,14 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             table.sweep(now);
             break;
         }
-        case 3: {  // a game message: to the partner, if any
+        case 3: {  // a game message: into the room's log, to the partner and the watchers
             if (!live) break;
             const auto partner = table.partnerOf(id);
             if (partner) check(players.seatOf(*partner) >= 0 && table.roomOf(*partner) == table.roomOf(id));
-            if (!partner && !table.hasPlayed(id)) {
-                table.disconnect(id, now);
-                players.live[seat] = false;
-            }
+            players.relayingFrom = id;
+            table.play(id, std::make_shared<const std::string>(rest), now);
+            players.relayingFrom.reset();
+            if (const auto code = table.roomOf(id)) check(table.logSize(*code) <= limits.logBytes);
             break;
         }
         case 6:  // the server shuts down: everyone is refused
@@ -143,8 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(rooms::writeRequest(*request) == rest);  // one way to write each request
             if (!live) break;
             players.passingTo = table.partnerOf(id);
+            players.relayingFrom = id;
             table.request(id, *request, now);
             players.passingTo.reset();
+            players.relayingFrom.reset();
+            players.catching.reset();
         }
         }
         checkPairs(table, players);

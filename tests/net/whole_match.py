@@ -119,12 +119,19 @@ def host_script():
                   + steering(1, ["W", "S", "A", "D", "Q", "E", "Z", "C", "Up", "Left"]), LAST_LOOK + 6000)
 
 
+GUEST_ENDS = LAST_LOOK + 2000
+
+
+def guest_events():
+    """The guest types his name and steers."""
+    return ([(0, 'type "Bob"')] + looks()
+            + steering(2, ["Up", "Down", "Left", "Right", "Home", "End", "PageUp", "PageDown", "W", "D"]))
+
+
 def guest_script():
-    """The guest types his name and steers. He stays a while after the last look, so that the
-    host, at most an input delay behind, sees it too before he leaves."""
-    return script([(0, 'type "Bob"')] + looks()
-                  + steering(2, ["Up", "Down", "Left", "Right", "Home", "End", "PageUp", "PageDown", "W", "D"]),
-                  LAST_LOOK + 2000)
+    """The guest's events. He stays a while after the last look, so that the host, at most an
+    input delay behind, sees it too before he leaves."""
+    return script(guest_events(), GUEST_ENDS)
 
 
 def values(line):

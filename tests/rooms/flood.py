@@ -287,7 +287,7 @@ class Flood:
 
     def slow_reader(self, source, within=20):
         """A room whose guest never reads while its host sends: the server lets the guest go,
-        and tells the host."""
+        and tells the host that he is away."""
         host = Raw(self.port, source)
         code = opened_room(host)
         guest = Raw(self.port, source, receive_buffer=4096)
@@ -296,16 +296,17 @@ class Flood:
         check(host.notice() == "paired", "the slow reader's room is paired")
         message = frame(BINARY, os.urandom(1000))
         end = time.monotonic() + within
-        parted = False
+        away = False
         # 90 messages a second, within the rate, until the server gives up on the guest.
-        while not parted and time.monotonic() < end:
+        while not away and time.monotonic() < end:
             if not host.send(message * 9):
                 break
             while (got := host.next_frame(0.1)) is not None:
-                if got == (TEXT, b"parted"):
-                    parted = True
+                # (Let go without a bye: his seat is held for him to take back.)
+                if got[0] == TEXT and got[1].startswith(b"away "):
+                    away = True
                     break
-        check(parted, f"a guest who never reads is let go, and his host told, within {within} s")
+        check(away, f"a guest who never reads is let go, and his host told, within {within} s")
         host.close()
         guest.close()
 

@@ -17,7 +17,6 @@ playing the host who opens a room and the guest who joins it by its code.
 import os
 import pathlib
 import re
-import signal
 import socket
 import subprocess
 import sys
@@ -25,45 +24,11 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "net"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from whole_match import Checks, Side, check_match, guest_script, host_script  # noqa: E402
+from room_server import free_tcp_port, start_server, stop_server  # noqa: E402
 
 check = Checks()
-LISTENING = re.compile(r"blixo-rooms: listening on http://([0-9.]+):([0-9]+)$")
-
-
-def free_tcp_port():
-    """A TCP port no one listens on now."""
-    with socket.socket() as sock:
-        sock.bind(("127.0.0.1", 0))
-        return sock.getsockname()[1]
-
-
-def start_server(rooms, folder):
-    """The room server on a free port, and its address for the players."""
-    log = open(folder / "rooms.out", "w+")
-    server = subprocess.Popen([rooms, "--port=0", "--listen=127.0.0.1"], stdout=log, stderr=subprocess.STDOUT)
-    end = time.monotonic() + 20
-    while time.monotonic() < end and server.poll() is None:
-        log.seek(0)
-        first = log.readline().strip()
-        if match := LISTENING.match(first):
-            return server, log, f"ws://{match.group(1)}:{match.group(2)}"
-        time.sleep(0.05)
-    server.kill()
-    server.wait()
-    log.seek(0)
-    sys.exit(f"the room server did not start: {log.read()!r}")
-
-
-def stop_server(server, log):
-    server.send_signal(signal.SIGTERM)
-    try:
-        server.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        server.kill()
-        server.wait()
-        check(False, "the room server ends within 10 s of SIGTERM")
-    log.close()
 
 
 def refused(side, line):
@@ -128,7 +93,7 @@ def main(rooms, driver, folder):
     try:
         play(driver, folder, url)
     finally:
-        stop_server(server, log)
+        stop_server(server, log, check)
 
 
 def play(driver, folder, url):

@@ -7,6 +7,7 @@ usage: server_test.py path/to/blixo-rooms
 import http.client
 import os
 import queue
+import select
 import signal
 import socket
 import struct
@@ -87,12 +88,16 @@ def open_room(server, **options):
 
 
 def join_room(server, code, **options):
+    return join_with_token(server, code, **options)[0]
+
+
+def join_with_token(server, code, **options):
     guest = server.connect(f"?room={code}", **options)
     guest.send(f"join {code}")
     seat = guest.recv().split()
     assert seat[0] == "seat" and len(seat[1]) == 32, seat
     assert guest.recv() == "paired"
-    return guest
+    return guest, seat[1]
 
 
 def pair(server):
@@ -140,7 +145,10 @@ def rooms_are_opened_joined_played_and_left(server):
     # A third player finds it full; a code no room has is unknown, in any case written.
     refused(server, f"join {code}", f"refused full {code}")
     refused(server, "join ZZZZZZ", "refused unknown ZZZZZZ")
-    # The guest leaves: the host is told, and the room lives on until the host leaves too.
+    # The guest leaves for good: the host is told at once, and the room lives on until the host
+    # leaves too.
+    guest.send("bye")
+    assert ending(guest) == (1000, "bye")
     guest.close()
     assert host.recv() == "parted"
     host.close()
@@ -184,7 +192,7 @@ def a_message_over_the_limit_closes_before_it_is_read(server):
     assert guest.recv() == b"x" * 1024
     guest.send_binary(b"y" * 1025)
     assert ending(guest) == (1009, "")
-    assert host.recv() == "parted"
+    assert host.recv() == "away 60"  # not a bye: the guest's seat is held
     host.close()
     guest.close()
 
@@ -287,7 +295,7 @@ def a_sender_too_fast_is_closed(server):
     # What fitted in the burst of 20 ("open" took one) was passed on before the host was closed.
     passed = [guest.recv() for _ in range(19)]
     assert passed == [f"ping {i}" for i in range(19)], passed
-    assert guest.recv() == "parted"
+    assert guest.recv() == "away 60"
     guest.close()
     # The WebSocket's own pings count too.
     pinger, _ = open_room(server)
@@ -369,9 +377,135 @@ def a_reader_too_slow_is_let_go(server):
             break
         except websocket.WebSocketTimeoutException:
             pass
-    assert got == "parted", got
+    assert got == "away 60", got
     host.close()
     guest.close()
+
+
+# ---- The match kept (the third server: short waits, a small log) ----------------------------
+
+def exchange(host, guest, rounds, size=8):
+    """Each side sends in turn and the other reads it: the order the server got them is known."""
+    sent = []
+    for i in range(rounds):
+        for sender, reader, seat in ((host, guest, 1), (guest, host, 2)):
+            message = bytes([seat, i]) * (size // 2)
+            sender.send_binary(message)
+            assert reader.recv() == message, (seat, i)
+            sent.append(bytes([seat]) + message)
+    return sent
+
+
+def cut_line(ws):
+    """The connection's line drops: no close frame, no bye."""
+    ws.sock.shutdown(socket.SHUT_RDWR)
+    ws.sock.close()
+
+
+def a_dropped_player_takes_his_seat_back_with_his_token(server):
+    host, code = open_room(server)
+    guest, token = join_with_token(server, code)
+    assert host.recv() == "paired"
+    log = exchange(host, guest, 5) + exchange(host, guest, 1, size=300)
+    cut_line(guest)
+    assert host.recv() == "away 2"
+    # The host plays on alone: into the log, to no one.
+    host.send_binary(b"alone")
+    log.append(b"\x01alone")
+    # Anyone else, with any other token, finds the room full.
+    refused(server, f"rejoin {code} {'0' * 32}", f"refused full {code}")
+    back = server.connect()
+    back.send(f"rejoin {code} {token}")
+    assert back.recv() == "rejoined 2"
+    got = []
+    while (frame := back.recv()) != "live":
+        assert isinstance(frame, bytes), frame
+        got.append(frame)
+    assert got == log, got
+    assert host.recv() == "back"
+    # Then play goes on as before: the other's messages whole, without the seat.
+    host.send_binary(b"again")
+    assert back.recv() == b"again"
+    back.send_binary(b"welcome")
+    assert host.recv() == b"welcome"
+    # Dropped again, and not back within the wait: the host plays alone, the token is void.
+    cut_line(back)
+    assert host.recv() == "away 2"
+    host.settimeout(WAIT)
+    assert host.recv() == "parted"
+    refused(server, f"rejoin {code} {token}", f"refused late {code}")
+    newcomer = join_room(server, code)  # the guest's seat is open again
+    assert host.recv() == "paired"
+    newcomer.close()
+    host.close()
+
+
+def watchers_follow_the_match_and_one_that_never_reads_is_let_go(server):
+    host, guest, code = pair(server)
+    log = exchange(host, guest, 2)
+    # A watcher gets the match so far with each message's seat, then the rest as it comes.
+    watcher = server.connect()
+    watcher.send(f"watch {code}")
+    assert watcher.recv() == f"watching {code}"
+    assert [watcher.recv() for _ in log] == log
+    assert watcher.recv() == "live"
+    assert host.recv() == guest.recv() == "watchers 1"
+    host.send_binary(b"seen")
+    assert guest.recv() == b"seen" and watcher.recv() == b"\x01seen"
+    # One that plays is let go.
+    player = server.connect()
+    player.send(f"watch {code}")
+    while player.recv() != "live":
+        pass
+    assert host.recv() == guest.recv() == "watchers 2"
+    refused(server, f"watch {code}", f"refused crowded {code}")  # two at most here
+    player.send_binary(b"my move")
+    assert player.recv() == "refused watcher"
+    assert ending(player) == (1000, "refused")
+    assert host.recv() == guest.recv() == "watchers 1"
+    # One that never reads: its kernel takes little. The players play on at their pace
+    # meanwhile, every message on time, until the server lets it go.
+    sloth = server.connect(sockopt=[(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)])
+    sloth.send(f"watch {code}")
+    assert host.recv() == guest.recv() == "watchers 2"
+    told = set()  # the players who heard that it is gone
+    for i in range(2000):
+        message = bytes([i % 256]) * 3000
+        started = time.monotonic()
+        host.send_binary(message)
+        got = guest.recv()
+        if got == "watchers 1":
+            told.add("guest")
+            got = guest.recv()
+        assert got == message, i
+        assert watcher.recv() == b"\x01" + message, i
+        assert time.monotonic() - started < 2, f"message {i} held up"
+        if select.select([host.sock], [], [], 0)[0]:
+            got = host.recv()
+            assert got == "watchers 1", got
+            told.add("host")
+            break
+    assert "host" in told, "the watcher that never reads was never let go"
+    if "guest" not in told:
+        assert guest.recv() == "watchers 1"
+    # Read now, it has whole frames, then why it was let go.
+    said = []
+    while not said or said[-1] in (f"watching {code}", "live"):
+        if isinstance(frame := sloth.recv(), str):
+            said.append(frame)
+    assert said == [f"watching {code}", "live", "refused behind"], said
+    assert ending(sloth) in ((1000, "refused"), None)  # (cut, if it had not read in time)
+    guest.send_binary(b"still here")
+    assert host.recv() == b"still here"
+    # When the match ends the watchers are told, and let go.
+    guest.send("bye")
+    assert host.recv() == "parted"
+    while isinstance(frame := watcher.recv(), bytes):
+        pass
+    assert frame == "ended", frame
+    assert ending(watcher) == (1000, "the match is over")
+    for ws in (host, guest, watcher, sloth):
+        ws.close()
 
 
 def output_nobody_reads_stops_no_room(server):
@@ -422,6 +556,9 @@ def main():
             servers.append(small)
             unread = Server("--rooms-per-address=5000", "--connections-per-address=5000", read_lines=False)
             servers.append(unread)
+            kept = Server("--rejoin-wait=2", "--log-bytes=16384", "--watchers=2", "--watcher-backlog=32768",
+                          "--backlog=8192", "--max-message=4096", "--rate=1000", "--burst=2000")
+            servers.append(kept)
             cases = [
                 (rooms_are_opened_joined_played_and_left, plain),
                 (the_host_lets_the_guest_go_and_a_new_guest_takes_the_seat, plain),
@@ -438,6 +575,8 @@ def main():
                 (a_room_nobody_joins_expires, small),
                 (each_address_behind_the_proxy_has_its_own_limits, small),
                 (a_reader_too_slow_is_let_go, small),
+                (a_dropped_player_takes_his_seat_back_with_his_token, kept),
+                (watchers_follow_the_match_and_one_that_never_reads_is_let_go, kept),
                 (output_nobody_reads_stops_no_room, unread),
                 (shutdown_tells_every_player, plain),
             ]

@@ -113,7 +113,9 @@ Lockstep::Setup hostSetup(std::uint64_t digest) {
             .leaves = {},
             .live = false,
             .realTime = false,
-            .fallBack = {}};
+            .fallBack = {},
+            .history = {},
+            .caughtUp = {}};
 }
 
 // Runs the host's side here, with an idle program, until its player leaves or the match ends.
@@ -298,3 +300,90 @@ TEST(Lockstep, ALoopAKeyStartsRunsItsTicksInTurn) {
 }
 
 }  // namespace
+
+// A host's seat taken back: the room's log replays at once, up to the last tick the host sent
+// before it went, and play goes on from there with the ticks that follow it; the digest the log
+// holds is checked against the replay's and not sent again, and a replay that went another way
+// than the match stops there.
+TEST(Lockstep, AHistoryReplaysToItsLastTickAndAPastThatDiffersStops) {
+    struct Case {
+        std::uint64_t loggedDigest;
+        Lockstep::End end;
+    } cases[] = {{77, Lockstep::End::LeftHere}, {78, Lockstep::End::Differs}};
+    for (const Case& c : cases) {
+        session::MatchLog history{{1, bytes(wire::Welcome{"1.0.0", 1, 3600, 1})},
+                                  {2, bytes(wire::Hello{"1.0.0", 1, ""})}};
+        for (std::uint32_t n = 0; n < 40; ++n) {
+            history.push_back({1, bytes(tick(n))});
+            history.push_back({2, bytes(tick(n))});
+            if (n == 30) history.push_back({1, bytes(wire::Digest{30, c.loggedDigest})});
+        }
+        history.push_back({2, bytes(tick(40))});
+        Connection connection;
+        for (auto& t : ticks(41, 60)) connection.guest.send(t);
+        Lockstep::Setup setup = hostSetup(77);
+        setup.history = std::move(history);
+        std::vector<std::uint32_t> caughtUp;
+        setup.caughtUp = [&caughtUp](std::uint32_t at) { caughtUp.push_back(at); };
+        Waits player(1, 300);
+        Lockstep lockstep(connection.host, player, std::move(setup));
+        platform::headless::Witness witness;
+        platform::Machine machine(lockstep, witness);
+        play(lockstep, machine);
+        EXPECT_EQ(lockstep.end(), c.end) << lockstep.endMessage();
+        const auto sent = heard(connection.guest);
+        if (c.end == Lockstep::End::Differs) {
+            EXPECT_EQ(lockstep.endMessage(), "the match stopped: the games on the two machines differ from tick 30");
+            EXPECT_TRUE(caughtUp.empty());
+            continue;
+        }
+        EXPECT_EQ(caughtUp, std::vector<std::uint32_t>{40});
+        EXPECT_GE(lockstep.figures().ticks, 49);
+        const auto ticksSent = only<wire::Tick>(sent);
+        ASSERT_FALSE(ticksSent.empty());
+        for (std::size_t n = 0; n < ticksSent.size(); ++n) EXPECT_EQ(ticksSent[n].tick, 40 + n);
+        EXPECT_TRUE(only<wire::Digest>(sent).empty());
+    }
+}
+
+// A watcher: both seats' inputs come from the room, the log's first and then live after their
+// seat's byte; it runs what both players sent, plays out what was played once a player left,
+// and sends nothing. A player's digest that differs from the watcher's copy stops it there.
+TEST(Lockstep, AWatcherRunsBothSeatsAndSendsNothing) {
+    const auto framed = [](int seat, const wire::Message& message) {
+        std::vector<std::uint8_t> frame{std::uint8_t(seat)};
+        const auto body = bytes(message);
+        frame.insert(frame.end(), body.begin(), body.end());
+        return frame;
+    };
+    for (const std::uint64_t guestsDigest : {77, 78}) {
+        session::MatchLog history{{1, bytes(wire::Welcome{"1.0.0", 1, 3600, 1})}};
+        for (std::uint32_t n = 0; n < 20; ++n)
+            for (int seat : {1, 2}) history.push_back({seat, bytes(tick(n))});
+        Connection connection;
+        for (std::uint32_t n = 20; n < 50; ++n)
+            for (int seat : {2, 1}) connection.guest.send(framed(seat, tick(n)));
+        connection.guest.send(framed(2, wire::Digest{30, guestsDigest}));
+        connection.guest.send(framed(1, wire::Bye{}));
+        Lockstep::Setup setup = hostSetup(77);
+        setup.seat = session::kWatching;
+        setup.history = std::move(history);
+        std::vector<std::uint32_t> caughtUp;
+        setup.caughtUp = [&caughtUp](std::uint32_t at) { caughtUp.push_back(at); };
+        Waits watcher(1, 60000);
+        Lockstep lockstep(connection.host, watcher, std::move(setup));
+        platform::headless::Witness witness;
+        platform::Machine machine(lockstep, witness);
+        play(lockstep, machine);
+        EXPECT_EQ(caughtUp, std::vector<std::uint32_t>{20});
+        EXPECT_TRUE(heard(connection.guest).empty());
+        if (guestsDigest == 77) {
+            EXPECT_EQ(lockstep.end(), Lockstep::End::OtherLeft) << lockstep.endMessage();
+            EXPECT_EQ(lockstep.figures().ticks, 50);
+        } else {
+            EXPECT_EQ(lockstep.end(), Lockstep::End::Differs);
+            EXPECT_EQ(lockstep.endMessage(),
+                      "the match stopped: the game watched differs from the players' from tick 30");
+        }
+    }
+}

@@ -83,6 +83,13 @@ public:
         std::lock_guard lock(mutex_);
         deliver(side, {Kind::Text, text}, {});
     }
+    // The server sends a side a frame of the match's log: the seat's byte, then the message.
+    void frame(int side, std::uint8_t seat, std::vector<std::uint8_t> message) {
+        std::lock_guard lock(mutex_);
+        std::string bytes(1, char(seat));
+        bytes.append(message.begin(), message.end());
+        deliver(side, {Kind::Binary, bytes}, {});
+    }
     // The server drops a side's connection, saying why.
     void drop(int side, const std::string& why) {
         std::lock_guard lock(mutex_);
@@ -301,4 +308,110 @@ TEST_F(RoomLinkPaired, KeepsWithinTheRateTheServerTakes) {
         const Arrival arrival = guest->receive(1000);
         ASSERT_EQ(arrival.bytes, bytes({std::uint8_t(i)}));
     }
+}
+
+namespace {
+
+Arrival firstArrival(session::RoomLink& link) { return link.receive(1000); }
+
+}  // namespace
+
+// A short drop: the guest's link takes its seat back over a new connection by itself. Of the
+// log the server sends then, it passes on only the host's message it had not received, and
+// sends again its own that the log lacks; the host meanwhile is told the guest is away.
+TEST_F(RoomLinkPaired, ADroppedLinkTakesItsSeatBackAndFillsTheGap) {
+    int connections = 0;
+    guest->reconnectWith([this, &connections] {
+        ++connections;
+        return room.socket(Room::kGuest);
+    });
+    host->send(bytes({1}));
+    guest->send(bytes({2}));
+    EXPECT_EQ(firstArrival(*guest).bytes, bytes({1}));
+    EXPECT_EQ(firstArrival(*host).bytes, bytes({2}));
+
+    room.drop(Room::kGuest, "the line dropped");
+    room.tell(Room::kHost, "away 60");
+    EXPECT_EQ(guest->receive(200).kind, Arrival::Kind::Nothing);  // not gone: coming back
+    ASSERT_TRUE(guest->away().has_value());
+    EXPECT_TRUE(guest->away()->here);
+    EXPECT_EQ(host->receive(50).kind, Arrival::Kind::Nothing);
+    ASSERT_TRUE(host->away().has_value());
+    EXPECT_FALSE(host->away()->here);
+    EXPECT_EQ(host->away()->seconds, 60);
+    EXPECT_EQ(connections, 1);
+    EXPECT_EQ(room.requests[Room::kGuest].back(), "rejoin " + kCode + " " + std::string(32, 'b'));
+
+    // Sent while away: the host's third reached the server, the guest's fourth did not.
+    guest->send(bytes({4}));
+    room.tell(Room::kGuest, "rejoined 2");
+    room.frame(Room::kGuest, 1, bytes({1}));
+    room.frame(Room::kGuest, 2, bytes({2}));
+    room.frame(Room::kGuest, 1, bytes({3}));
+    room.tell(Room::kGuest, "live");
+    EXPECT_EQ(firstArrival(*guest).bytes, bytes({3}));
+    EXPECT_EQ(guest->receive(50).kind, Arrival::Kind::Nothing);
+    EXPECT_FALSE(guest->away().has_value());
+    EXPECT_EQ(firstArrival(*host).bytes, bytes({4}));
+    EXPECT_EQ(host->receive(50).kind, Arrival::Kind::Nothing);
+    room.tell(Room::kHost, "back");
+    EXPECT_EQ(host->receive(50).kind, Arrival::Kind::Nothing);
+    EXPECT_FALSE(host->away().has_value());
+}
+
+// The seat held no longer: the waiting player is told the other did not come back; a link
+// whose seat was given up meanwhile says so, and one that cannot reach the server gives up.
+TEST_F(RoomLinkPaired, AWaitThatEndsWithoutTheOtherSaysSo) {
+    room.tell(Room::kHost, "away 60");
+    room.tell(Room::kHost, "parted");
+    EXPECT_EQ(host->receive(1000).kind, Arrival::Kind::Gone);
+    EXPECT_EQ(host->farewell(), "the other player did not come back");
+    host->letGo();  // the host's seat opens again: his room is still there
+    EXPECT_EQ(host->farewell(), "");
+
+    guest->reconnectWith([this] { return room.socket(Room::kGuest); });
+    room.drop(Room::kGuest, "the line dropped");
+    EXPECT_EQ(guest->receive(200).kind, Arrival::Kind::Nothing);
+    room.tell(Room::kGuest, "refused late " + kCode);
+    EXPECT_EQ(guest->receive(1000).kind, Arrival::Kind::Gone);
+    EXPECT_EQ(guest->farewell(), "the seat in room " + kCode + " was held for a while, and given up: open a new room");
+}
+
+// A game started again takes its seat back: the log, both seats' messages in order, is the
+// game's to replay; then the host's messages arrive as usual.
+TEST(RoomLink, ARejoiningGameIsGivenTheLogAndAWatcherEachSeatsMessages) {
+    Room room;
+    room.tell(Room::kGuest, "rejoined 2");
+    room.frame(Room::kGuest, 2, bytes({5}));
+    room.frame(Room::kGuest, 1, bytes({6, 7}));
+    room.tell(Room::kGuest, "live");
+    auto guest = entered(session::RoomLink::rejoin(room.socket(Room::kGuest), kServer, kCode, kToken, always));
+    ASSERT_TRUE(guest);
+    EXPECT_EQ(room.requests[Room::kGuest].front(), "rejoin " + kCode + " " + kToken);
+    EXPECT_EQ(guest->seat(), 2);
+    EXPECT_EQ(guest->takeLog(), (session::MatchLog{{2, bytes({5})}, {1, bytes({6, 7})}}));
+    room.frame(Room::kGuest, 1, {});  // (a relayed message is whole: no seat byte to a player)
+    EXPECT_EQ(firstArrival(*guest).bytes, bytes({1}));
+
+    Room watched;
+    watched.tell(Room::kHost, "watching " + kCode);
+    watched.frame(Room::kHost, 1, bytes({8}));
+    watched.tell(Room::kHost, "live");
+    auto watcher = entered(session::RoomLink::watch(watched.socket(Room::kHost), kServer, kCode, always));
+    ASSERT_TRUE(watcher);
+    EXPECT_EQ(watcher->seat(), 0);
+    EXPECT_EQ(watcher->takeLog(), (session::MatchLog{{1, bytes({8})}}));
+    watched.frame(Room::kHost, 2, bytes({9}));
+    watched.tell(Room::kHost, "watchers 3");
+    EXPECT_EQ(firstArrival(*watcher).bytes, bytes({2, 9}));
+    watcher->send(bytes({1}));  // a watcher sends nothing of the game
+    watched.tell(Room::kHost, "ended");
+    EXPECT_EQ(firstArrival(*watcher).kind, Arrival::Kind::Gone);
+    EXPECT_TRUE(watcher->ended());
+    EXPECT_EQ(watcher->watchers(), 3);
+    EXPECT_EQ(watched.requests[Room::kHost], std::vector<std::string>{"watch " + kCode});
+
+    // A player who leaves for good says so before the connection closes.
+    guest.reset();
+    EXPECT_EQ(room.requests[Room::kGuest].back(), "bye");
 }

@@ -292,6 +292,7 @@ def main():
         replays(browser, site)
         recorded_online(browser, site)
         recorded_here(browser, site)
+        watching(browser, site)
         check_fetched(browser, site)
     finally:
         if browser:
@@ -716,6 +717,42 @@ def no_differ(browser, said, what):
     notice = browser.evaluate(NOTICE)
     if "differ" in notice or "differ" in said:
         fail(f"{what}: the digests of the page and the driver differ: {notice!r} {said!r}")
+
+
+def watching(browser, site):
+    """A page watches, with ?watch=CODE, the match two drivers play in real time: it catches up,
+    shows the match, its keys do not reach the game (both drivers see the same match, untouched),
+    and it says so when the match is over."""
+    server = "ws" + site[len("http"):]
+    step("watching: a page follows with ?watch=CODE the match two drivers play")
+    os.environ["BLIXO_REAL_TIME"] = "1"
+    try:
+        host = Program("blixo-scenario", "--online", f"--server={server}", os.path.join(HERE, "watched_host.scn"))
+        code = host.line(10, "the host's room").split()[1]
+        guest = Program("blixo-scenario", f"--online={code}", f"--server={server}",
+                        os.path.join(HERE, "watched_guest.scn"))
+    finally:
+        del os.environ["BLIXO_REAL_TIME"]
+    try:
+        guest.line(10, "the guest's token")
+        open_page(browser, f"{site}/index.html?watch={code}")
+        browser.wait_for_pixel(128, 316, "000000", 20, "the match screen, watched")
+        browser.shot("watching")
+        for name in (" ", "d", "ArrowDown", "End"):
+            press(browser, name)
+        ended = wait_until(browser, f"({NOTICE}).includes('the match is over') && {NOTICE}", 30,
+                           "the watching page told that the match is over")
+        print(f"   the watching page says {ended!r}", flush=True)
+        host_status, host_out, host_err = host.finish(30, "the watched host")
+        guest_status, guest_out, guest_err = guest.finish(30, "the watched guest")
+    finally:
+        host.stop()
+        guest.stop()
+    looks = [line for line in host_out if line.startswith("score1=")]
+    if host_status or guest_status or host_err or guest_err or not looks or \
+            looks != [line for line in guest_out if line.startswith("score1=")] or guest_out[-1:] != ["left"]:
+        fail(f"the watched match: host {host_status} {host_out} {host_err!r}, guest {guest_status} {guest_out} "
+             f"{guest_err!r}")
 
 
 def online(browser, site):
