@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """A match that outlives its guest: two drivers play a whole level-3 match through the room
-server; the guest's process is killed in the match's 10th second and started again with its
-token, and a third driver watches from a later moment.
+server; the guest's process is killed in the match's 40th second and started again with its
+token, and a third driver watches from the 20th second, through the guest's leaving and return.
 
     rejoin_game.py path/to/blixo-rooms path/to/blixo-scenario
 
-- The guest reads its script from a pipe, so that it stands still at the moment it is killed
-  (it prints `launches=0` there and reads on); the host's match waits meanwhile.
+- The guest reads its script from a pipe, so that it stands still at the moments the test acts
+  on (it prints `launches=0` there and reads on): the watcher comes then, and later the guest is
+  killed; the host's match waits meanwhile.
 - The guest started again reaches the server through a relay here, which cuts its connection
   a moment after it rejoined: its link takes the seat back by itself over a new one.
 - The guest started again prints "rejoined at tick N" and plays the rest of its script; the
@@ -41,7 +42,8 @@ from whole_match import (GUEST_ENDS, MATCH_FROM, Checks, Side, guest_events, hos
                          script)
 
 check = Checks()
-KILL_AT = MATCH_FROM + int(os.environ.get("BLIXO_REJOIN_AT", "10000"))
+KILL_AT = MATCH_FROM + int(os.environ.get("BLIXO_REJOIN_AT", "40000"))
+WATCH_AT = MATCH_FROM + min(20000, KILL_AT - MATCH_FROM - 1000)
 MARK = "launches=0"  # printed by `print launches`, which no other line prints
 RESULTS = "print gscore1 gscore2 Form6.Label2.Caption Form6.Label3.Caption"
 
@@ -62,11 +64,12 @@ class Piped(Side):
         self.process.stdin.write(text)
         self.process.stdin.flush()
 
-    def waits_at_mark(self, within):
-        """Whether it printed the mark (and so stands still, waiting for its next line)."""
+    def waits_at_mark(self, within, count=1):
+        """Whether it printed the mark `count` times (and so stands still, waiting for its next
+        line)."""
         end = time.monotonic() + within
         while time.monotonic() < end and self.process.poll() is None:
-            if MARK in pathlib.Path(self.out.name).read_text().split("\n"):
+            if pathlib.Path(self.out.name).read_text().split("\n").count(MARK) >= count:
                 return True
             time.sleep(0.02)
         return False
@@ -153,6 +156,12 @@ def join_to_kill(driver, folder, url, name, code, events, moment):
     return guest, token and token.split()[1]
 
 
+def go_on_to(guest, events, since, moment):
+    """Tells a guest standing still at `since` to play `events` on to `moment` and stand there."""
+    guest.tell(script([(at - since, line) for at, line in events if since <= at < moment], moment - since) +
+               "print launches\n")
+
+
 def last(lines, prefix):
     return ([line for line in lines if line.startswith(prefix)] or [None])[-1]
 
@@ -192,10 +201,20 @@ def rejoined(driver, folder, url):
     host, code = open_room(driver, folder, url, "host", host_script())
     if not code:
         return
-    first, token = join_to_kill(driver, folder, url, "guest", code, guest_events(), KILL_AT)
-    if not check(first.waits_at_mark(60), f"the guest reaches the match's moment {KILL_AT} ms"):
+    first, token = join_to_kill(driver, folder, url, "guest", code, guest_events(), WATCH_AT)
+    if not check(first.waits_at_mark(60), f"the guest reaches the match's moment {WATCH_AT} ms"):
         first.kill()
         host.finish(10)
+        return
+    # A watcher comes in mid-match, and follows it through the guest's leaving and return.
+    looks = "".join(f"wait 1000\n{RESULTS}\nscreens\n" for _ in range(150))
+    watcher = Side(driver, folder, "watcher", [f"--watch={code}", f"--server={url}"], looks, check)
+    check(first_line_like(watcher, f"watching {code}", 20), f"the watcher watches room {code}")
+    go_on_to(first, guest_events(), WATCH_AT, KILL_AT)
+    if not check(first.waits_at_mark(60, 2), f"the guest reaches the match's moment {KILL_AT} ms"):
+        first.kill()
+        host.finish(10)
+        watcher.finish(10)
         return
     first.kill()
     killed = time.monotonic()
@@ -212,8 +231,6 @@ def rejoined(driver, folder, url):
     check(back and int(back.split()[-1]) * 34 > KILL_AT,
           f"the guest started again takes its seat back past the moment it was killed: {back}")
 
-    looks = "".join(f"wait 1000\n{RESULTS}\nscreens\n" for _ in range(150))
-    watcher = Side(driver, folder, "watcher", [f"--watch={code}", f"--server={url}"], looks, check)
     playing = Side(driver, folder, "playing", [f"--watch={code}", f"--server={url}"], "wait 100\npress Space\n",
                    check)
     time.sleep(1)  # a moment into the match that goes on
@@ -235,10 +252,11 @@ def rejoined(driver, folder, url):
     for each in (host, second, watcher):
         check(each.status == 0 and each.errors == "",
               f"the {each.name} plays through: status {each.status}, {each.errors!r}")
-    before = host.lines[2:2 + len(first.lines) - 2]
-    check(first.lines[1:-1] == before and first.lines[-1] == MARK,
+    played = [line for line in first.lines[1:] if line != MARK]  # (it stood still twice)
+    before = host.lines[2:2 + len(played)]
+    check(played == before and first.lines[-1] == MARK,
           "the guest's first run prints what the host prints up to its end:\n"
-          + "".join(f"  {h!r:60} {g!r}\n" for h, g in zip(before, first.lines[1:]) if h != g))
+          + "".join(f"  {h!r:60} {g!r}\n" for h, g in zip(before, played) if h != g))
     results = last(host.lines, "gscore1=")
     check(results and host.lines[-1] == "left", f"the host plays to the results, and the guest leaves: "
           f"{results}, {host.lines[-1:]}")
