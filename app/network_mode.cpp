@@ -28,6 +28,11 @@ public:
     }
     // The connection, once one is up; nothing while a try is under way, or when it failed.
     std::unique_ptr<platform::MessageSocket> next() {
+        // (A try that failed meanwhile is followed by the next at once.)
+        if (trying_.joinable() && result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            trying_.join();
+            if (auto socket = result_.get()) return socket;
+        }
         if (!trying_.joinable()) {
             done_ = std::promise<std::unique_ptr<platform::MessageSocket>>();
             result_ = done_.get_future();
