@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "rooms/protocol.h"
@@ -75,6 +76,7 @@ struct RoomLink::State {
     Clock::duration retry = kFirstRetry;
     Clock::duration hold = kUsualHold;             // how long the server holds a dropped player's seat
     bool holdLearned = false;                      // (from the server's word of the other player's)
+    bool justLive = false;                         // the last notice was `live`
     std::optional<Clock::time_point> otherBackBy;  // the other player's seat is held until then
     int watchers = 0;
     bool ended = false;
@@ -226,6 +228,8 @@ void RoomLink::takeFrame(std::string_view frame) {
 
 void RoomLink::take(const rooms::Notice& notice) {
     State& s = *state_;
+    // (Right after `live`, the server says what is left of a seat held: not how long it holds.)
+    const bool afterLive = std::exchange(s.justLive, false);
     if (const auto* opened = std::get_if<rooms::Opened>(&notice); opened && !s.entered && !s.guest && !s.fresh) {
         code_ = opened->code;
         token_ = opened->token;
@@ -281,11 +285,14 @@ void RoomLink::take(const rooms::Notice& notice) {
         s.fresh = s.reconnecting = false;
         s.entered = s.paired = true;
         s.pingDue = s.clock();
+        s.justLive = true;
     } else if (const auto* away = std::get_if<rooms::Away>(&notice)) {
         // The server holds every dropped seat as long: this link's too, should it drop.
         const Clock::duration held = std::chrono::seconds(away->seconds);
-        if (!s.otherBackBy) s.hold = s.holdLearned ? std::max(s.hold, held) : held;
-        s.holdLearned = true;
+        if (!s.otherBackBy && !afterLive) {
+            s.hold = s.holdLearned ? std::max(s.hold, held) : held;
+            s.holdLearned = true;
+        }
         s.otherBackBy = s.clock() + held;
     } else if (std::holds_alternative<rooms::Back>(notice)) {
         s.otherBackBy.reset();

@@ -519,6 +519,25 @@ TEST_F(RoomLinkLineDown, TheTriesLastAsLongAsTheServerHoldsTheSeat) {
     }
     EXPECT_GE(other.skipped, 19s);
     EXPECT_LT(other.skipped, 22s);
+
+    // What is left of the other's seat, told a game that took its own back, is not the hold.
+    Room back;
+    back.tell(Room::kGuest, "rejoined 2");
+    back.frame(Room::kGuest, 1, bytes({5}));
+    back.tell(Room::kGuest, "live");
+    back.tell(Room::kGuest, "away 12");
+    auto rejoined = entered(session::RoomLink::rejoin(back.socket(Room::kGuest), kServer, kCode, kToken, always));
+    ASSERT_TRUE(rejoined);
+    rejoined->reconnectWith([] { return std::unique_ptr<platform::MessageSocket>(); });
+    EXPECT_EQ(rejoined->receive(50).kind, Arrival::Kind::Nothing);
+    ASSERT_TRUE(rejoined->away().has_value());
+    EXPECT_EQ(rejoined->away()->seconds, 12);
+    back.tell(Room::kGuest, "back");
+    back.drop(Room::kGuest, "the line dropped");
+    EXPECT_EQ(rejoined->receive(50).kind, Arrival::Kind::Nothing);
+    ASSERT_TRUE(rejoined->away().has_value());
+    EXPECT_TRUE(rejoined->away()->here);
+    EXPECT_EQ(rejoined->away()->seconds, 60);
 }
 
 // A refusal that says the seat is gone stops the tries at once; a busy server is tried again.
