@@ -196,8 +196,18 @@ std::optional<Meeting> meetOnScreen(const Options& options, platform::sdl::Windo
     bool left = false;
     const auto giveUp =
         place.hosting ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + kGuestTries;
-    auto met = meet(place, std::uint32_t(platform::sdl::Window::localTimeOfDay()),
-                    meetingOnScreen(window, left, giveUp, waiting, options, &held));
+    MeetingView view = meetingOnScreen(window, left, giveUp, waiting, options, &held);
+    std::optional<rooms::Refusal> refusedBack;
+    view.refusedBack = [&refusedBack](rooms::Refusal why) { refusedBack = why; };
+    auto met = meet(place, std::uint32_t(platform::sdl::Window::localTimeOfDay()), view);
+    const bool takingBack = held.has_value();
+    if (takingBack && !std::holds_alternative<Meeting>(met)) {
+        // The seat not taken back: its token is kept unless the server said the seat is gone (a
+        // player who left meanwhile did not say bye: his seat is still held).
+        const bool kept = left || held->notTakenBack(refusedBack);
+        held.reset();
+        if (kept && !left) std::get<std::string>(met) += "; run the same command again to take your seat back";
+    }
     if (left) return std::nullopt;
     if (auto* why = std::get_if<std::string>(&met)) {
         // A refusal is read on the window a moment before it closes, and on standard error.

@@ -1,5 +1,8 @@
 #include "app/network_mode.h"
 
+#include <future>
+#include <thread>
+
 #include "platform/net/enet_link.h"
 #include "platform/net/websocket.h"
 #include "session/room_link.h"
@@ -11,6 +14,49 @@ const session::Identity kOurs = ourIdentity();
 constexpr auto kReachServerWithin = std::chrono::seconds(10);
 constexpr auto kRetryWithin = std::chrono::seconds(2);
 
+// New connections to the room server for a link taking its seat back, each made aside (a
+// connection that never answers takes its whole time) so that the window, or the driver, goes
+// on meanwhile.
+class Connecting {
+public:
+    explicit Connecting(platform::net::WebSocketPlace where) : where_(std::move(where)) {}
+    Connecting(const Connecting&) = delete;
+    Connecting& operator=(const Connecting&) = delete;
+    // (A try under way when the link goes ends within its time.)
+    ~Connecting() {
+        if (trying_.joinable()) trying_.join();
+    }
+    // The connection, once one is up; nothing while a try is under way, or when it failed.
+    std::unique_ptr<platform::MessageSocket> next() {
+        // (A try that failed meanwhile is followed by the next at once.)
+        if (trying_.joinable() && result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            trying_.join();
+            if (auto socket = result_.get()) return socket;
+        }
+        if (!trying_.joinable()) {
+            done_ = std::promise<std::unique_ptr<platform::MessageSocket>>();
+            result_ = done_.get_future();
+            trying_ = std::thread([this] {
+                try {
+                    done_.set_value(platform::net::connectWebSocket(where_, kRetryWithin));
+                } catch (...) {
+                    done_.set_value(nullptr);  // (not up: tried again later)
+                }
+            });
+        }
+        // (A server close by answers within the moment: its connection is taken at once.)
+        if (result_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) return nullptr;
+        trying_.join();
+        return result_.get();
+    }
+
+private:
+    const platform::net::WebSocketPlace where_;
+    std::promise<std::unique_ptr<platform::MessageSocket>> done_;
+    std::future<std::unique_ptr<platform::MessageSocket>> result_;
+    std::thread trying_;
+};
+
 // Meets the other player in a room: opens it and waits for a guest, or takes its guest's seat.
 std::variant<Meeting, std::string> meetOnline(const Place& place, std::uint32_t timeOfDay, const MeetingView& view) {
     auto server = roomServer(place.server);
@@ -19,23 +65,20 @@ std::variant<Meeting, std::string> meetOnline(const Place& place, std::uint32_t 
     const platform::net::WebSocketPlace where{address.host, address.port, address.secure, address.target(place.room),
                                               address.url()};
     auto socket = platform::net::connectWebSocket(where, kReachServerWithin);
+    std::optional<rooms::Refusal> refused;
     auto entry =
         place.watching ? session::RoomLink::watch(std::move(socket), address.url(), place.room, view.keepWaiting)
-        : !place.token.empty()
-            ? session::RoomLink::rejoin(std::move(socket), address.url(), place.room, place.token, view.keepWaiting)
-        : place.room.empty() ? session::RoomLink::open(std::move(socket), address.url(), view.keepWaiting)
+        : !place.token.empty() ? session::RoomLink::rejoin(std::move(socket), address.url(), place.room, place.token,
+                                                           view.keepWaiting, &refused)
+        : place.room.empty()   ? session::RoomLink::open(std::move(socket), address.url(), view.keepWaiting)
                              : session::RoomLink::join(std::move(socket), address.url(), place.room, view.keepWaiting);
-    if (auto* why = std::get_if<std::string>(&entry))
+    if (auto* why = std::get_if<std::string>(&entry)) {
+        if (refused && view.refusedBack) view.refusedBack(*refused);
         return why->empty() ? "the room server " + address.url() + " did not answer in time" : *why;
+    }
     std::unique_ptr<session::RoomLink> link = std::move(std::get<std::unique_ptr<session::RoomLink>>(entry));
     // After a drop the seat is taken back over a new connection, tried for a moment at a time.
-    link->reconnectWith([where]() -> std::unique_ptr<platform::MessageSocket> {
-        try {
-            return platform::net::connectWebSocket(where, kRetryWithin);
-        } catch (const platform::net::NetError&) {
-            return nullptr;
-        }
-    });
+    link->reconnectWith([connecting = std::make_shared<Connecting>(where)] { return connecting->next(); });
     if (view.entered) view.entered(link->code(), link->token());
     const std::string code = link->code();
     if (place.watching || !place.token.empty()) {

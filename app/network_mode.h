@@ -48,6 +48,8 @@ struct MeetingView {
     // Online, once the room is open (its code to tell the other player) or its seat taken: the
     // room's code and the seat's token.
     std::function<void(const std::string& code, const std::string& token)> entered;
+    // Online, a seat asked back that the server refused: why.
+    std::function<void(rooms::Refusal)> refusedBack = {};
 };
 
 // Meets the other machine: the meeting, or the line that says why none came about ("" when the

@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <utility>
 
-#include "rooms/protocol.h"
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,4 +72,13 @@ void HeldSeat::forget() {
     if (fd_ < 0) return;
     ::unlink(path_.c_str());
     ::close(std::exchange(fd_, -1));
+}
+
+bool HeldSeat::notTakenBack(std::optional<rooms::Refusal> refusal) {
+    using enum rooms::Refusal;
+    // Held too long, taken by a token not this one, no such room, or a match that outgrew the
+    // server's log: no later try can take it back. Any other word, or none, may pass.
+    const bool gone = refusal && (*refusal == Late || *refusal == Full || *refusal == Unknown || *refusal == Long);
+    if (gone) forget();
+    return !gone;
 }

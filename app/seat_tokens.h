@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "rooms/protocol.h"
+
 class HeldSeat {
 public:
     // The seat in the room `code` (as the server writes it) that a game here held and that none
@@ -24,6 +26,10 @@ public:
     const std::string& token() const { return token_; }
     // The match is over for good: the seat is no longer this machine's.
     void forget();
+    // Taking the seat back failed: refused by the server (`refusal`), or with no word from it
+    // (it could not be reached, or did not answer). The seat is forgotten only when the server
+    // said it is gone; true while it is kept, for the game started again.
+    bool notTakenBack(std::optional<rooms::Refusal> refusal);
 
 private:
     HeldSeat(std::string path, int fd, std::string token) : path_(std::move(path)), fd_(fd), token_(std::move(token)) {}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "rooms/protocol.h"
@@ -26,20 +27,27 @@ constexpr std::size_t kPingsKept = 8;
 // plays as fast as it can, is never cut off; a match in real time sends about 32 a second.
 constexpr double kMessagesPerSecond = 95, kBurst = 100;
 
-int msUntil(Clock::time_point end) {
-    return int(std::max<long long>(0, std::chrono::duration_cast<milliseconds>(end - Clock::now()).count()));
+int msBetween(Clock::time_point now, Clock::time_point end) {
+    return int(std::max<long long>(0, std::chrono::duration_cast<milliseconds>(end - now).count()));
 }
 
-// A link that dropped tries for so long to take its seat back, a new connection first at once,
-// then after waits that grow to the longest.
-constexpr auto kTryFor = std::chrono::seconds(8);
+// A link that dropped tries to take its seat back for as long as the server holds it (as long as
+// it holds the other player's, when the link was told; else the server's usual wait), a new
+// connection first at once, then after waits that grow to the longest.
+constexpr auto kUsualHold = std::chrono::seconds(60);
 constexpr auto kFirstRetry = milliseconds(250), kLongestRetry = milliseconds(2000);
+// A new connection that does not answer the rejoin within this long is given up for the next.
+constexpr auto kAnswerWithin = std::chrono::seconds(5);
+// The other player's seat held: the wait is kept a little longer than the server said, in case
+// its word that it ended is late, but not for ever.
+constexpr auto kOtherSlack = std::chrono::seconds(8);
 // What the link keeps of its own messages, to send again what a drop lost.
 constexpr std::size_t kKeptBytes = 1 << 20;
 
 }  // namespace
 
 struct RoomLink::State {
+    Now clock = Clock::now;
     bool entered = false;  // the room answered: opened, or the seat taken
     bool paired = false;
     bool dead = false;  // the socket closed, or the server refused
@@ -64,12 +72,16 @@ struct RoomLink::State {
     std::size_t ownInLog = 0, theirsInLog = 0;
     // After a drop: taking the seat back, over a new connection when one is up.
     bool reconnecting = false, socketUp = true;
-    Clock::time_point giveUpAt, nextTry;
+    Clock::time_point giveUpAt, nextTry, answerBy;
     Clock::duration retry = kFirstRetry;
+    Clock::duration hold = kUsualHold;             // how long the server holds a dropped player's seat
+    bool holdLearned = false;                      // (from the server's word of the other player's)
+    bool justLive = false;                         // the last notice was `live`
     std::optional<Clock::time_point> otherBackBy;  // the other player's seat is held until then
     int watchers = 0;
     bool ended = false;
     bool notBack = false;  // the other player's seat was held, and given up
+    std::optional<rooms::Refusal> refusal;  // what the server refused, last
 };
 
 RoomLink::RoomLink(std::unique_ptr<platform::MessageSocket> socket, std::string server)
@@ -86,7 +98,7 @@ RoomLink::~RoomLink() {
 void RoomLink::paced(platform::MessageSocket::Message::Kind kind, std::string_view bytes) {
     State& s = *state_;
     auto refill = [&s] {
-        const auto now = Clock::now();
+        const auto now = s.clock();
         s.allowance = std::min(
             kBurst, s.allowance + std::chrono::duration<double>(now - s.allowedAt).count() * kMessagesPerSecond);
         s.allowedAt = now;
@@ -119,13 +131,14 @@ RoomLink::Entry RoomLink::join(std::unique_ptr<platform::MessageSocket> socket, 
 }
 
 RoomLink::Entry RoomLink::rejoin(std::unique_ptr<platform::MessageSocket> socket, std::string server, std::string code,
-                                 std::string token, const KeepWaiting& keepWaiting) {
+                                 std::string token, const KeepWaiting& keepWaiting,
+                                 std::optional<rooms::Refusal>* refused) {
     std::unique_ptr<RoomLink> link(new RoomLink(std::move(socket), std::move(server)));
     link->code_ = code;
     link->token_ = token;
     link->state_->fresh = true;
     link->tell(rooms::Rejoin{std::move(code), std::move(token)});
-    return enter(std::move(link), keepWaiting);
+    return enter(std::move(link), keepWaiting, refused);
 }
 
 RoomLink::Entry RoomLink::watch(std::unique_ptr<platform::MessageSocket> socket, std::string server, std::string code,
@@ -136,10 +149,12 @@ RoomLink::Entry RoomLink::watch(std::unique_ptr<platform::MessageSocket> socket,
     return enter(std::move(link), keepWaiting);
 }
 
-RoomLink::Entry RoomLink::enter(std::unique_ptr<RoomLink> link, const KeepWaiting& keepWaiting) {
+RoomLink::Entry RoomLink::enter(std::unique_ptr<RoomLink> link, const KeepWaiting& keepWaiting,
+                                std::optional<rooms::Refusal>* refused) {
     State& s = *link->state_;
     while (!s.entered && !s.dead && keepWaiting()) link->pump(int(kStep.count()));
     if (s.entered) return link;
+    if (refused) *refused = s.refusal;
     return link->farewell_;  // "" when waiting gave up first
 }
 
@@ -147,16 +162,24 @@ RoomLink::Entry RoomLink::enter(std::unique_ptr<RoomLink> link, const KeepWaitin
 void RoomLink::pump(int ms) {
     State& s = *state_;
     if (s.dead) return;
-    if (s.reconnecting && !s.catchingUp && Clock::now() >= s.giveUpAt) return giveUp();
+    const auto now = s.clock();
+    if (s.reconnecting && !s.catchingUp && now >= s.giveUpAt) return giveUp();
+    if (s.reconnecting && s.socketUp && !s.catchingUp && now >= s.answerBy) {
+        // A connection that never answers is as good as none.
+        socket_->close();
+        s.socketUp = false;
+    }
     if (s.reconnecting && !s.socketUp) return tryAgain(ms);
-    if (s.entered && s.seat != 0 && !s.reconnecting && Clock::now() >= s.pingDue) {
-        s.pingDue = Clock::now() + kPingEvery;
-        s.pingsOut[s.nextPing] = Clock::now();
+    if (s.entered && s.seat != 0 && !s.reconnecting && now >= s.pingDue) {
+        s.pingDue = now + kPingEvery;
+        s.pingsOut[s.nextPing] = now;
         if (s.pingsOut.size() > kPingsKept) s.pingsOut.erase(s.pingsOut.begin());
         tell(rooms::Ping{s.nextPing++});
     }
     const platform::MessageSocket::Message message =
-        socket_->receive(s.entered && !s.reconnecting ? std::min(ms, msUntil(s.pingDue)) : ms);
+        socket_->receive(s.entered && !s.reconnecting      ? std::min(ms, msBetween(now, s.pingDue))
+                         : s.reconnecting && !s.catchingUp ? std::min(ms, msBetween(now, s.answerBy))
+                                                           : ms);
     switch (message.kind) {
     case Kind::Nothing: return;
     case Kind::Closed:
@@ -205,6 +228,8 @@ void RoomLink::takeFrame(std::string_view frame) {
 
 void RoomLink::take(const rooms::Notice& notice) {
     State& s = *state_;
+    // (Right after `live`, the server says what is left of a seat held: not how long it holds.)
+    const bool afterLive = std::exchange(s.justLive, false);
     if (const auto* opened = std::get_if<rooms::Opened>(&notice); opened && !s.entered && !s.guest && !s.fresh) {
         code_ = opened->code;
         token_ = opened->token;
@@ -224,13 +249,19 @@ void RoomLink::take(const rooms::Notice& notice) {
         s.pingsOut.clear();
         s.measured = false;
         s.roundTrip = s.variance = 0;
-        s.pingDue = Clock::now();
+        s.pingDue = s.clock();
         s.notBack = false;
     } else if (std::holds_alternative<rooms::Parted>(notice)) {
         s.notBack = s.otherBackBy.has_value();
         s.otherBackBy.reset();
         s.paired = false;
-    } else if (const auto* refused = std::get_if<rooms::Refused>(&notice)) {
+    } else if (const auto* refused = std::get_if<rooms::Refused>(&notice);
+               refused && s.reconnecting && refused->why == rooms::Refusal::Busy) {
+        // The server has no room for another connection this moment: the seat is still held.
+        socket_->close();
+        s.socketUp = false;
+    } else if (refused) {
+        s.refusal = refused->why;
         farewell_ = rooms::describe(*refused, server_);
         s.dead = true;
         s.paired = false;
@@ -253,9 +284,16 @@ void RoomLink::take(const rooms::Notice& notice) {
         }
         s.fresh = s.reconnecting = false;
         s.entered = s.paired = true;
-        s.pingDue = Clock::now();
+        s.pingDue = s.clock();
+        s.justLive = true;
     } else if (const auto* away = std::get_if<rooms::Away>(&notice)) {
-        s.otherBackBy = Clock::now() + std::chrono::seconds(away->seconds);
+        // The server holds every dropped seat as long: this link's too, should it drop.
+        const Clock::duration held = std::chrono::seconds(away->seconds);
+        if (!s.otherBackBy && !afterLive) {
+            s.hold = s.holdLearned ? std::max(s.hold, held) : held;
+            s.holdLearned = true;
+        }
+        s.otherBackBy = s.clock() + held;
     } else if (std::holds_alternative<rooms::Back>(notice)) {
         s.otherBackBy.reset();
     } else if (const auto* watchers = std::get_if<rooms::Watchers>(&notice)) {
@@ -277,9 +315,14 @@ void RoomLink::dropped() {
     s.catchingUp = false;
     if (s.reconnecting) return;
     s.reconnecting = true;
-    s.giveUpAt = Clock::now() + kTryFor;
-    s.nextTry = Clock::now();
+    s.giveUpAt = s.clock() + s.hold;
+    s.nextTry = s.clock();
     s.retry = kFirstRetry;
+}
+
+void RoomLink::timeBy(Now now) {
+    state_->clock = std::move(now);
+    state_->pingDue = state_->allowedAt = state_->clock();
 }
 
 void RoomLink::giveUp() {
@@ -293,14 +336,15 @@ void RoomLink::giveUp() {
 
 void RoomLink::tryAgain(int ms) {
     State& s = *state_;
-    const auto now = Clock::now();
-    if (now < s.nextTry) return socket_->pause(std::min(ms, msUntil(std::min(s.nextTry, s.giveUpAt))));
+    const auto now = s.clock();
+    if (now < s.nextTry) return socket_->pause(std::min(ms, msBetween(now, std::min(s.nextTry, s.giveUpAt))));
     s.nextTry = now + s.retry;
     s.retry = std::min<Clock::duration>(s.retry * 2, kLongestRetry);
     std::unique_ptr<platform::MessageSocket> socket = reconnect_();
     if (!socket) return;
     socket_ = std::move(socket);
     s.socketUp = true;
+    s.answerBy = s.clock() + kAnswerWithin;
     s.allowance = kBurst;
     tell(rooms::Rejoin{code_, token_});
 }
@@ -310,7 +354,7 @@ void RoomLink::measure(std::uint32_t number) {
     State& s = *state_;
     const auto sent = s.pingsOut.find(number);
     if (sent == s.pingsOut.end()) return;
-    const double sample = std::chrono::duration<double, std::milli>(Clock::now() - sent->second).count();
+    const double sample = std::chrono::duration<double, std::milli>(s.clock() - sent->second).count();
     s.pingsOut.erase(s.pingsOut.begin(), std::next(sent));
     if (!s.measured) {
         s.measured = true;
@@ -324,16 +368,16 @@ void RoomLink::measure(std::uint32_t number) {
 
 bool RoomLink::connected(int ms) {
     State& s = *state_;
-    const auto end = Clock::now() + milliseconds(ms);
+    const auto end = s.clock() + milliseconds(ms);
     for (bool first = true;; first = false) {
         if (s.paired) return true;
         if (s.dead) {
             // (Paced all the same, as a wait for someone who never comes.)
-            socket_->pause(msUntil(end));
+            socket_->pause(msBetween(s.clock(), end));
             return false;
         }
-        if (!first && Clock::now() >= end) return false;
-        pump(msUntil(end));
+        if (!first && s.clock() >= end) return false;
+        pump(msBetween(s.clock(), end));
     }
 }
 
@@ -354,7 +398,7 @@ void RoomLink::send(std::span<const std::uint8_t> bytes) {
 
 platform::Link::Arrival RoomLink::receive(int ms) {
     State& s = *state_;
-    const auto end = Clock::now() + milliseconds(ms);
+    const auto end = s.clock() + milliseconds(ms);
     for (bool first = true;; first = false) {
         if (!s.datagrams.empty()) {
             Arrival arrival{Arrival::Kind::Datagram, std::move(s.datagrams.front())};
@@ -362,8 +406,8 @@ platform::Link::Arrival RoomLink::receive(int ms) {
             return arrival;
         }
         if (!s.paired) return {Arrival::Kind::Gone, {}};
-        if (!first && Clock::now() >= end) return {};
-        pump(msUntil(end));
+        if (!first && s.clock() >= end) return {};
+        pump(msBetween(s.clock(), end));
     }
 }
 
@@ -378,14 +422,11 @@ bool RoomLink::ended() const { return state_->ended; }
 
 std::optional<platform::Link::Away> RoomLink::away() const {
     const State& s = *state_;
-    const auto secondsUntil = [](Clock::time_point end) {
-        return int(
-            (std::max<long long>(0, std::chrono::duration_cast<milliseconds>(end - Clock::now()).count()) + 999) /
-            1000);
-    };
+    const auto now = s.clock();
+    const auto secondsUntil = [now](Clock::time_point end) { return (msBetween(now, end) + 999) / 1000; };
     if (s.reconnecting) return Away{true, secondsUntil(s.giveUpAt)};
     // (A wait the server never ended is not waited out for ever.)
-    if (s.otherBackBy && Clock::now() < *s.otherBackBy + kTryFor) return Away{false, secondsUntil(*s.otherBackBy)};
+    if (s.otherBackBy && now < *s.otherBackBy + kOtherSlack) return Away{false, secondsUntil(*s.otherBackBy)};
     return std::nullopt;
 }
 

@@ -6,7 +6,8 @@
 //
 // A player who leaves for good says `bye` before the connection closes; any other end is a
 // drop, and the server holds the seat a while. After a drop the link takes its seat back by
-// itself (a few tries over some seconds, with the seat's token): from the match's log the
+// itself, with the seat's token, trying again every second or two for as long as the server may
+// hold the seat, and stopping at once when the server says it is gone: from the match's log the
 // server sends, it skips the other player's messages it already has and sends again its own that
 // the log lacks, so that the game above meets no gap. A game started again takes its seat back
 // with rejoin(), and a watcher follows the room with watch(); each is given the log so far.
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -46,16 +48,23 @@ public:
     static Entry join(std::unique_ptr<platform::MessageSocket> socket, std::string server, std::string code,
                       const KeepWaiting& keepWaiting);
     // Takes back the seat `token` was given in the room `code`, once the game here went (it
-    // crashed, or was closed): log() then holds the match so far.
+    // crashed, or was closed): log() then holds the match so far. A refusal by the server is
+    // also given in `refused`, when asked (nothing when the server did not refuse).
     static Entry rejoin(std::unique_ptr<platform::MessageSocket> socket, std::string server, std::string code,
-                        std::string token, const KeepWaiting& keepWaiting);
+                        std::string token, const KeepWaiting& keepWaiting,
+                        std::optional<rooms::Refusal>* refused = nullptr);
     // Watches the room `code`: log() holds the match so far, and what receive() gives from then
     // on is each player's message after his seat's byte (rooms::kHostSeatByte or kGuestSeatByte).
     static Entry watch(std::unique_ptr<platform::MessageSocket> socket, std::string server, std::string code,
                        const KeepWaiting& keepWaiting);
-    // A new connection to the same server, for taking the seat back after a drop.
+    // A new connection to the same server, for taking the seat back after a drop; nothing when
+    // none is up (yet): it is asked again at the next try. It keeps its waits short, as the
+    // player's window waits on it.
     using Reconnect = std::function<std::unique_ptr<platform::MessageSocket>()>;
     void reconnectWith(Reconnect reconnect) { reconnect_ = std::move(reconnect); }
+    // Where the link reads the time (the steady clock unless a test gives its own).
+    using Now = std::function<std::chrono::steady_clock::time_point()>;
+    void timeBy(Now now);
     // Leaves for good: `bye`, and the connection closed.
     ~RoomLink() override;
 
@@ -89,7 +98,8 @@ public:
 private:
     RoomLink(std::unique_ptr<platform::MessageSocket> socket, std::string server);
     // Waits for the server's answer to opening or joining.
-    static Entry enter(std::unique_ptr<RoomLink> link, const KeepWaiting& keepWaiting);
+    static Entry enter(std::unique_ptr<RoomLink> link, const KeepWaiting& keepWaiting,
+                       std::optional<rooms::Refusal>* refused = nullptr);
     // Takes in what the socket holds, waiting up to `ms`; pings when one is due.
     void pump(int ms);
     void measure(std::uint32_t pong);

@@ -2,7 +2,8 @@
 # A match online whose guest's game is killed and started again: the guest's seat token is kept
 # under $XDG_STATE_HOME, for its owner alone, while he plays; the game started again with the
 # same --online=CODE takes the seat back, catches up and plays on, both windows showing the same
-# match; the token is gone once he leaves. A watcher's window follows the match (the host's title
+# match (a game started where no server answers keeps the token, and says to run the command
+# again); the token is gone once he leaves. A watcher's window follows the match (the host's title
 # says one watches), its keys do not reach the game, and Escape closes it.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -52,10 +53,19 @@ for seat in host guest; do
 done
 [ "$(stat -c %a "$seats")" = 700 ] || fail "the folder of the tokens is not the owner's alone"
 
-step "the guest's game is killed, and started again takes the seat back"
+step "the guest's game is killed; started again where no server answers, it keeps the token"
 kill -KILL "$guest"
 wait "$guest" 2>/dev/null || true  # (137: killed)
 guest=
+# (Port 1 of this machine: nothing listens there.)
+timeout 30 "$game" --window --online="$code" --server=ws://127.0.0.1:1 2>"$WORK/unreached.err" &&
+  fail "the game started where no server answers ended well: $(cat "$WORK/unreached.err")"
+grep -q "cannot reach the room server ws://127.0.0.1:1/rooms.*; run the same command again to take your seat back$" \
+  "$WORK/unreached.err" || fail "no line says to run the command again: $(cat "$WORK/unreached.err")"
+[ "$(grep -c . "$WORK/unreached.err")" = 1 ] || fail "more than one line: $(cat "$WORK/unreached.err")"
+[ -f "$seats/$code.guest" ] || fail "the guest's token is gone after a server that could not be reached"
+
+step "started again with its server, the guest's game takes the seat back"
 start_game "$game" --window --online="$code" --server="$url"
 guest=$GAME_PID
 guest_window=$(place_window "$guest" 800)

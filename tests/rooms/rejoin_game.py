@@ -9,7 +9,8 @@ token, and a third driver watches from the 20th second, through the guest's leav
   on (it prints `launches=0` there and reads on): the watcher comes then, and later the guest is
   killed; the host's match waits meanwhile.
 - The guest started again reaches the server through a relay here, which cuts its connection
-  a moment after it rejoined: its link takes the seat back by itself over a new one.
+  a moment after it rejoined and refuses its connections for 9 s: its link goes on trying, and
+  takes the seat back by itself once the line is up.
 - The guest started again prints "rejoined at tick N" and plays the rest of its script; the
   host plays through and is told "left" at the end; no copy reports a difference (every digest
   on the way is compared, the watcher's against both players'), and the three copies end on the
@@ -42,6 +43,8 @@ from whole_match import (GUEST_ENDS, MATCH_FROM, Checks, Side, guest_events, hos
                          script)
 
 check = Checks()
+# The guest's line down for longer than a few quick tries would last; the server holds his seat 60 s.
+LINE_DOWN = 9
 KILL_AT = MATCH_FROM + int(os.environ.get("BLIXO_REJOIN_AT", "40000"))
 WATCH_AT = MATCH_FROM + min(20000, KILL_AT - MATCH_FROM - 1000)
 MARK = "launches=0"  # printed by `print launches`, which no other line prints
@@ -89,6 +92,8 @@ class Relay:
         self.listener = socket.create_server(("127.0.0.1", 0))
         self.url = f"ws://127.0.0.1:{self.listener.getsockname()[1]}"
         self.connections, self.lock = [], threading.Lock()
+        # While the line is down, connections are refused: taken and closed at once.
+        self.down_until, self.refused = 0.0, 0
         threading.Thread(target=self.accept, daemon=True).start()
 
     def accept(self):
@@ -97,6 +102,12 @@ class Relay:
                 player, _ = self.listener.accept()
             except OSError:
                 return
+            with self.lock:
+                down = time.monotonic() < self.down_until
+                self.refused += down
+            if down:
+                player.close()
+                continue
             server = socket.create_connection(self.to)
             with self.lock:
                 self.connections.append((player, server))
@@ -116,8 +127,10 @@ class Relay:
             except OSError:
                 pass
 
-    def cut(self):
+    def cut(self, down_for=0.0):
+        """Cuts every connection; the line then stays down so many seconds."""
         with self.lock:
+            self.down_until = time.monotonic() + down_for
             for pair in self.connections:
                 for each in pair:
                     try:
@@ -234,7 +247,8 @@ def rejoined(driver, folder, url):
     playing = Side(driver, folder, "playing", [f"--watch={code}", f"--server={url}"], "wait 100\npress Space\n",
                    check)
     time.sleep(1)  # a moment into the match that goes on
-    check(second.process.poll() is None and relay.cut() == 1, "the guest's connection is cut in mid-match")
+    check(second.process.poll() is None and relay.cut(LINE_DOWN) == 1,
+          f"the guest's connection is cut in mid-match, and the line stays down {LINE_DOWN} s")
     wrong.finish(20)
     check(wrong.status == 2 and wrong.errors == f"blixo-scenario: room {code} is full\n" and wrong.lines == [],
           f"a wrong token is told the room is full: {wrong.status}, {wrong.errors!r}, {wrong.lines}")
@@ -248,6 +262,8 @@ def rejoined(driver, folder, url):
     watcher.finish(130)
     relay.close()
     check(len(relay.connections) >= 2, f"the guest's link reconnects by itself: {len(relay.connections)} connections")
+    # At once, after 0.25, 0.5 and 1 s, then every 2 s.
+    check(relay.refused >= 6, f"the guest's link goes on trying while the line is down: {relay.refused} tries")
     print(f"match: host {host.took():.1f} s, watcher {watcher.took():.1f} s")
     for each in (host, second, watcher):
         check(each.status == 0 and each.errors == "",

@@ -2,6 +2,7 @@
 // the test's to give, and what a player sends is relayed to the other, after a delay when asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -65,7 +66,12 @@ public:
             closed_ = true;
             if (why.empty()) why = "closed here";
         }
-        void pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+        void pause(int ms) override {
+            if (room_.skipPauses)
+                room_.skipped += std::chrono::milliseconds(ms);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
         std::uint64_t bytesSent() const override { return sent_; }
         std::uint64_t bytesReceived() const override { return received_; }
         bool closed() const { return closed_; }
@@ -105,6 +111,10 @@ public:
 
     static constexpr int kHost = 0, kGuest = 1;
     std::chrono::milliseconds delay{0};
+    // Pauses skipped rather than slept: a link timed by now() lives through them at once.
+    bool skipPauses = false;
+    std::chrono::milliseconds skipped{0};
+    Clock::time_point now() const { return Clock::now() + skipped; }
     std::vector<std::string> requests[2];
     Socket* sockets[2] = {};
 
@@ -414,4 +424,176 @@ TEST(RoomLink, ARejoiningGameIsGivenTheLogAndAWatcherEachSeatsMessages) {
     // A player who leaves for good says so before the connection closes.
     guest.reset();
     EXPECT_EQ(room.requests[Room::kGuest].back(), "bye");
+}
+
+// ---- Taking the seat back over a line down for a while ----------------------------------------
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The guest's line drops, and stays down as long as `lineUp` says: the link's pauses pass at once
+// on its clock, so the server's whole hold goes by in a moment.
+struct RoomLinkLineDown : RoomLinkPaired {
+    void SetUp() override {
+        RoomLinkPaired::SetUp();
+        room.skipPauses = true;
+        guest->timeBy([this] { return room.now(); });
+        guest->reconnectWith([this]() -> std::unique_ptr<platform::MessageSocket> {
+            ++tries;
+            return lineUp ? room.socket(Room::kGuest) : nullptr;
+        });
+        room.drop(Room::kGuest, "the line dropped");
+    }
+    // Waits on the link's clock until `when`, or until it gives up; what the window showed.
+    std::vector<int> waitUntil(std::chrono::milliseconds when) {
+        std::vector<int> shown;
+        while (room.skipped < when) {
+            if (guest->receive(100).kind == Arrival::Kind::Gone) break;
+            shown.push_back(guest->away() ? guest->away()->seconds : -1);
+        }
+        return shown;
+    }
+    bool lineUp = false;
+    int tries = 0;
+};
+
+}  // namespace
+
+// A line down for 30 s, far past the first few tries: the link goes on trying every 2 s at most,
+// says so, counting down the server's hold, and takes its seat back once the line is up again.
+TEST_F(RoomLinkLineDown, ALongDropThatComesBackIsTakenBack) {
+    const std::vector<int> shown = waitUntil(30s);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), 60);
+    EXPECT_NEAR(shown.back(), 30, 1);
+    EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend())) << "the count goes down";
+    // At once, after 0.25, 0.5 and 1 s, then every 2 s.
+    EXPECT_GE(tries, 15);
+    EXPECT_LE(tries, 19);
+
+    lineUp = true;
+    const int before = tries;
+    while (tries == before && room.skipped < 40s) guest->receive(100);
+    ASSERT_EQ(tries, before + 1);
+    EXPECT_LT(room.skipped, 33s);
+    EXPECT_EQ(room.requests[Room::kGuest].back(), "rejoin " + kCode + " " + std::string(32, 'b'));
+    room.tell(Room::kGuest, "rejoined 2");
+    room.frame(Room::kGuest, 1, bytes({3}));
+    room.tell(Room::kGuest, "live");
+    EXPECT_EQ(firstArrival(*guest).bytes, bytes({3}));
+    EXPECT_EQ(guest->receive(50).kind, Arrival::Kind::Nothing);
+    EXPECT_FALSE(guest->away().has_value());
+    guest->send(bytes({4}));
+    EXPECT_EQ(firstArrival(*host).bytes, bytes({4}));
+}
+
+// The link learns the server's hold from its word of the other player's seat; with none, a
+// line that never comes back is given up once the hold is over, not before.
+TEST_F(RoomLinkLineDown, TheTriesLastAsLongAsTheServerHoldsTheSeat) {
+    EXPECT_TRUE(waitUntil(59s).size() > 500) << "still trying at 59 s";
+    EXPECT_TRUE(guest->away().has_value());
+    waitUntil(62s);
+    EXPECT_EQ(guest->receive(0).kind, Arrival::Kind::Gone);
+    EXPECT_FALSE(guest->away().has_value());
+    EXPECT_EQ(guest->farewell(), "the connection to the room server " + kServer + " was lost");
+
+    // The server said it holds a seat 20 s: a drop then is tried for as long.
+    Room other;
+    other.skipPauses = true;
+    other.tell(Room::kGuest, "seat " + std::string(32, 'c'));
+    auto link = entered(session::RoomLink::join(other.socket(Room::kGuest), kServer, kCode, always));
+    ASSERT_TRUE(link);
+    link->timeBy([&other] { return other.now(); });
+    link->reconnectWith([] { return std::unique_ptr<platform::MessageSocket>(); });
+    other.tell(Room::kGuest, "paired");
+    ASSERT_TRUE(link->connected(1000));
+    other.tell(Room::kGuest, "away 20");
+    other.tell(Room::kGuest, "back");
+    EXPECT_EQ(link->receive(50).kind, Arrival::Kind::Nothing);
+    other.drop(Room::kGuest, "the line dropped");
+    EXPECT_EQ(link->receive(50).kind, Arrival::Kind::Nothing);
+    ASSERT_TRUE(link->away().has_value());
+    EXPECT_EQ(link->away()->seconds, 20);
+    while (other.skipped < 25s && link->receive(100).kind != Arrival::Kind::Gone) {
+    }
+    EXPECT_GE(other.skipped, 19s);
+    EXPECT_LT(other.skipped, 22s);
+
+    // What is left of the other's seat, told a game that took its own back, is not the hold.
+    Room back;
+    back.tell(Room::kGuest, "rejoined 2");
+    back.frame(Room::kGuest, 1, bytes({5}));
+    back.tell(Room::kGuest, "live");
+    back.tell(Room::kGuest, "away 12");
+    auto rejoined = entered(session::RoomLink::rejoin(back.socket(Room::kGuest), kServer, kCode, kToken, always));
+    ASSERT_TRUE(rejoined);
+    rejoined->reconnectWith([] { return std::unique_ptr<platform::MessageSocket>(); });
+    EXPECT_EQ(rejoined->receive(50).kind, Arrival::Kind::Nothing);
+    ASSERT_TRUE(rejoined->away().has_value());
+    EXPECT_EQ(rejoined->away()->seconds, 12);
+    back.tell(Room::kGuest, "back");
+    back.drop(Room::kGuest, "the line dropped");
+    EXPECT_EQ(rejoined->receive(50).kind, Arrival::Kind::Nothing);
+    ASSERT_TRUE(rejoined->away().has_value());
+    EXPECT_TRUE(rejoined->away()->here);
+    EXPECT_EQ(rejoined->away()->seconds, 60);
+}
+
+// A refusal that says the seat is gone stops the tries at once; a busy server is tried again.
+TEST_F(RoomLinkLineDown, ARefusalThatTheSeatIsGoneStopsTheTries) {
+    lineUp = true;
+    guest->receive(100);
+    ASSERT_EQ(tries, 1);
+    room.tell(Room::kGuest, "refused busy");
+    for (int i = 0; i < 50 && tries < 2; ++i) guest->receive(100);
+    EXPECT_EQ(tries, 2) << "a busy server is tried again";
+    room.tell(Room::kGuest, "refused late " + kCode);
+    EXPECT_EQ(guest->receive(1000).kind, Arrival::Kind::Gone);
+    const int then = tries;
+    const auto stoppedAt = room.skipped;
+    EXPECT_EQ(guest->receive(1000).kind, Arrival::Kind::Gone);
+    EXPECT_FALSE(guest->connected(1000));
+    EXPECT_EQ(tries, then);
+    EXPECT_LT(room.skipped, stoppedAt + 2s);
+    EXPECT_FALSE(guest->away().has_value());
+    EXPECT_EQ(guest->farewell(), "the seat in room " + kCode + " was held for a while, and given up: open a new room");
+
+    for (const std::string& why : {"full " + kCode, "unknown " + kCode, "long " + kCode}) {
+        SCOPED_TRACE(why);
+        Room gone;
+        gone.tell(Room::kGuest, "seat " + std::string(32, 'c'));
+        auto link = entered(session::RoomLink::join(gone.socket(Room::kGuest), kServer, kCode, always));
+        ASSERT_TRUE(link);
+        int asked = 0;
+        link->reconnectWith([&gone, &asked] {
+            ++asked;
+            return gone.socket(Room::kGuest);
+        });
+        gone.tell(Room::kGuest, "paired");
+        ASSERT_TRUE(link->connected(1000));
+        gone.drop(Room::kGuest, "the line dropped");
+        EXPECT_EQ(link->receive(50).kind, Arrival::Kind::Nothing);
+        gone.tell(Room::kGuest, "refused " + why);
+        EXPECT_EQ(link->receive(1000).kind, Arrival::Kind::Gone);
+        EXPECT_EQ(link->receive(300).kind, Arrival::Kind::Gone);
+        EXPECT_EQ(asked, 1);
+    }
+}
+
+// The player leaves while the link tries (Escape: the lockstep says bye and lets go): no try
+// follows, and leaving takes no time.
+TEST_F(RoomLinkLineDown, LeavingDuringTheTriesStopsThem) {
+    waitUntil(10s);
+    const int then = tries;
+    ASSERT_GE(then, 5);
+    const auto start = Clock::now();
+    guest->send(bytes({9}));
+    guest->letGo();
+    EXPECT_EQ(guest->receive(1000).kind, Arrival::Kind::Gone);
+    EXPECT_FALSE(guest->connected(100));
+    EXPECT_EQ(tries, then);
+    guest.reset();
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_EQ(tries, then);
 }
