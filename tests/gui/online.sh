@@ -15,14 +15,7 @@ server= host= guest=
 trap 'status=$?; set +e; for p in $guest $host $server; do end_process "$p" 10; done; (exit $status); end_test' EXIT
 
 step "the room server starts"
-"$rooms" --port=0 --listen=127.0.0.1 >"$WORK/rooms.out" 2>&1 &
-server=$!
-end=$((SECONDS + 20))
-until url=$(sed -n 's|^blixo-rooms: listening on http://\(.*\)$|ws://\1|p' "$WORK/rooms.out") && [ -n "$url" ]; do
-  kill -0 "$server" 2>/dev/null || fail "the room server ended: $(cat "$WORK/rooms.out")"
-  [ $SECONDS -lt $end ] || fail "the room server did not listen within 20 s"
-  sleep 0.05
-done
+start_room_server "$rooms"
 start_display 1600x620
 
 # The most rows one after another that hold white ink, in the window at column X of the shot.

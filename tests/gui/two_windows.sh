@@ -1,6 +1,19 @@
 # Helpers of the tests that play two games side by side on one virtual display, the host's
 # window at its left, the guest's at its right (sourced after lib.sh).
 
+# Starts the room server (the program $1) on a free port of this machine: its process in
+# `server`, its address for the games in `url`; returns once it listens.
+start_room_server() {  # blixo-rooms
+  "$1" --port=0 --listen=127.0.0.1 >"$WORK/rooms.out" 2>&1 &
+  server=$!
+  local end=$((SECONDS + 20))
+  until url=$(sed -n 's|^blixo-rooms: listening on http://\(.*\)$|ws://\1|p' "$WORK/rooms.out") && [ -n "$url" ]; do
+    kill -0 "$server" 2>/dev/null || fail "the room server ended: $(cat "$WORK/rooms.out")"
+    [ $SECONDS -lt $end ] || fail "the room server did not listen within 20 s"
+    sleep 0.05
+  done
+}
+
 # The window of a game, moved to the display's column X.
 place_window() {  # pid x
   local end=$((SECONDS + 20)) id=
