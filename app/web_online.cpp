@@ -192,7 +192,8 @@ OnlineEnd playMatch(Page& page, Met& met) {
     if (!met.history.empty()) {
         Page::showNotice("catching up");
         Page::letBrowserDraw();
-        setup.caughtUp = [watching](std::uint32_t tick) {
+        setup.caughtUp = [&page, watching](std::uint32_t tick) {
+            page.drawWhole();
             if (watching) return Page::showNotice("watching: Escape leaves", std::chrono::seconds(3));
             Page::showNotice("");
             tell("rejoined at tick " + std::to_string(tick));

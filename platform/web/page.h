@@ -70,6 +70,12 @@ public:
     // Lets the browser show what the page holds now (a notice before a long step that does not
     // wait): its next frame, a tenth of a second at most.
     static void letBrowserDraw();
+    // The next drawing is of the whole scene, whatever was drawn before (after a catch-up that
+    // ran many passes without drawing).
+    void drawWhole() {
+        damage_.invalidate();
+        redraw_ = true;
+    }
     // Takes the players' events for up to `ms` of real time (drawing as usual) while the game
     // itself is held up, waiting on the other machine; a message from it ends the wait early.
     // The inputs wait for the next hand-over. True as soon as the player asked to leave: Escape

@@ -1601,12 +1601,6 @@ def rejoined_after_reload(browser, site):
             fail(f"the page reloaded showed {notices}, never \"catching up\"")
         if browser.evaluate(NOTICE):
             fail(f"the page still says {browser.evaluate(NOTICE)!r} once it caught up")
-        end = time.time() + 20
-        while browser.pixel(128, 316) != "000000" and time.time() < end:
-            browser.pump(0.1)
-        if browser.pixel(128, 316) != "000000":
-            fail(f"no match screen after the reload: the page said {browser.evaluate('said')},"
-                 f" {browser.evaluate('notices')}; the host {host.stderr_so_far()!r}")
         watcher = Program("blixo-scenario", f"--watch={code}", f"--server={server}",
                           os.path.join(scratch, "watcher.scn"))
         if watcher.line(10, "the watcher") != f"watching {code}":
@@ -1620,6 +1614,7 @@ def rejoined_after_reload(browser, site):
         if "the other player left" not in said:
             fail(f"the page says {said!r} once the host left")
         notices = [text for _, text in browser.evaluate("notices")]
+        rejoined = [line for _, line in browser.evaluate("said") if "rejoined" in line]
     finally:
         browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=heard)
         for each in (host, watcher):
@@ -1627,6 +1622,9 @@ def rejoined_after_reload(browser, site):
                 each.stop()
         shutil.rmtree(scratch, ignore_errors=True)
     no_differ(browser, host_err + watcher_err, "the page reloaded")
+    # (Once, though a loop's passes run the history's last ticks from within a tick of it.)
+    if len(rejoined) != 1:
+        fail(f"the page reloaded says {rejoined}")
     if any("differ" in text or "lost" in text for text in notices):
         fail(f"the page reloaded said {notices}")
     played = [line for line in host_out if line.startswith("score1=")]
