@@ -274,12 +274,8 @@ session::Lockstep::End playMatch(Meeting& meeting, const Options& options, platf
                                std::move(setup));
     const platform::Link& link = *meeting.link;
     lockstep.whileWaiting({[&window, &link](std::chrono::milliseconds waited) {
-                               if (const auto away = link.away())
-                                   window.aside().showNotice((away->here ? "reconnecting to the room server ("
-                                                                         : "the other player is reconnecting (") +
-                                                             std::to_string(away->seconds) + " s)");
-                               else if (waited >= std::chrono::milliseconds(250))
-                                   window.aside().showNotice("waiting for the other player");
+                               if (const std::string line = waitingLine(link, waited); !line.empty())
+                                   window.aside().showNotice(line);
                                return window.aside().waitAside(2);
                            },
                            [&window] { window.aside().showNotice(""); }});

@@ -24,3 +24,10 @@ session::Lockstep::Setup lockstepSetup(Game& game, SeatRules& rules, int seat, c
         .caughtUp = {},
     };
 }
+
+std::string waitingLine(const platform::Link& link, std::chrono::milliseconds waited) {
+    if (const auto away = link.away())
+        return (away->here ? "reconnecting to the room server (" : "the other player is reconnecting (") +
+               std::to_string(away->seconds) + " s)";
+    return waited >= std::chrono::milliseconds(250) ? "waiting for the other player" : "";
+}

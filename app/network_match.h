@@ -3,8 +3,10 @@
 // the desktop's window, the driver's script, the page.
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "app/network_seats.h"
+#include "platform/link.h"
 #include "session/handshake.h"
 #include "session/lockstep.h"
 
@@ -23,3 +25,8 @@ struct Pace {
 // become, and the digest.
 session::Lockstep::Setup lockstepSetup(Game& game, SeatRules& rules, int seat, const session::wire::Welcome& welcome,
                                        Pace pace);
+
+// What the player sees while the match waits on the other machine for `waited`: that this side
+// or the other is reconnecting to the room server, or after a moment that it waits; "" for
+// neither yet.
+std::string waitingLine(const platform::Link& link, std::chrono::milliseconds waited);

@@ -6,7 +6,6 @@
 #include <memory>
 #include <utility>
 #include <variant>
-#include <vector>
 
 #include "app/network_match.h"
 #include "app/open_door.h"
@@ -35,10 +34,9 @@ constexpr auto kRoundTripShownEvery = std::chrono::seconds(1);
 void tell(const std::string& line) { std::printf("blixo-blaxo: %s\n", line.c_str()); }
 
 // The two machines met in the room: the link, the seat here and the host's welcome; a
-// watcher's (seat kWatching), the match so far.
+// watcher's (seat kWatching) and a seat taken back's, the match so far.
 struct Met {
     std::unique_ptr<session::RoomLink> link;
-    platform::web::WebSocket* socket = nullptr;  // the link's
     int seat = session::kHostSeat;
     session::wire::Welcome welcome;
     session::MatchLog history;
@@ -77,8 +75,27 @@ std::function<void(const std::string&)> refusedGuest(const std::string& waiting)
     };
 }
 
-// Opens the room, or takes its guest's seat, and meets the other player there; the line that
-// says why not ("" when the player left meanwhile).
+// The socket to the room server, at the address that names the room `code` (none opens one),
+// so that a proxy sends it to the server that holds it.
+std::unique_ptr<platform::web::WebSocket> socketTo(const rooms::ServerAddress& address, const std::string& code) {
+    const std::string url = address.url();
+    return std::make_unique<platform::web::WebSocket>(url.substr(0, url.size() - address.path.size()) +
+                                                      address.target(code));
+}
+
+// A seat taken back, or a match watched: the match so far from the room's log, or why it cannot
+// be followed.
+std::variant<Met, std::string> soFar(Met met) {
+    met.history = met.link->takeLog();
+    const std::optional<session::wire::Welcome> welcome = session::welcomeOf(met.history);
+    if (!welcome) return "the match in room " + met.link->code() + " has not begun yet: try again once it has";
+    met.seat = met.link->seat();
+    met.welcome = *welcome;
+    return met;
+}
+
+// Opens the room, or takes its guest's seat (or back the seat this tab held there), and meets
+// the other player there; the line that says why not ("" when the player left meanwhile).
 std::variant<Met, std::string> meet(Page& page, const Page::RoomAsk& ask) {
     std::string why;
     const std::string server = Page::roomServer();
@@ -92,20 +109,34 @@ std::variant<Met, std::string> meet(Page& page, const Page::RoomAsk& ask) {
                    "\" is not a room's code: it is the letters and digits the host's game shows, such as 4K7P2M";
         code = *read;
     }
-    // Joining names the room in the address, so that a proxy sends it to the server that holds it.
     const std::string url = address->url();
-    const std::string socketUrl = url.substr(0, url.size() - address->path.size()) + address->target(code);
-    page.showNotice(ask.open ? "opening a room\n(Escape leaves)" : "joining room " + code + "\n(Escape leaves)");
+    const std::string token = ask.open ? "" : Page::keptSeat(code);
+    page.showNotice((ask.open        ? "opening a room"
+                     : token.empty() ? "joining room " + code
+                                     : "taking back your seat in room " + code) +
+                    "\n(Escape leaves)");
     Met met;
     Patience patience(page, met);
-    auto socket = std::make_unique<platform::web::WebSocket>(socketUrl);
-    met.socket = socket.get();
     session::RoomLink::Entry entry =
-        ask.open ? session::RoomLink::open(std::move(socket), url, patience.keepWaiting())
-                 : session::RoomLink::join(std::move(socket), url, code, patience.keepWaiting());
-    if (auto* refused = std::get_if<std::string>(&entry)) return patience.left() ? "" : *refused;
+        ask.open        ? session::RoomLink::open(socketTo(*address, ""), url, patience.keepWaiting())
+        : token.empty() ? session::RoomLink::join(socketTo(*address, code), url, code, patience.keepWaiting())
+                        : session::RoomLink::rejoin(socketTo(*address, code), url, code, token, patience.keepWaiting());
+    if (auto* refused = std::get_if<std::string>(&entry)) {
+        if (!token.empty()) Page::forgetSeat(code);
+        return patience.left() ? "" : *refused;
+    }
     met.link = std::move(std::get<std::unique_ptr<session::RoomLink>>(entry));
+    // After a drop the link takes its seat back by itself, over a new connection.
+    met.link->reconnectWith(
+        [address = *address, code = met.link->code()]() -> std::unique_ptr<platform::MessageSocket> {
+            return socketTo(address, code);
+        });
     Page::showRoom(met.link->code());
+    if (!token.empty()) {
+        auto back = soFar(std::move(met));
+        if (std::holds_alternative<std::string>(back)) Page::forgetSeat(code);
+        return back;
+    }
     if (ask.open) {
         const std::string waiting = waitingNotice(met.link->code()) + "\n(Escape leaves)";
         page.showNotice(waiting);
@@ -127,14 +158,15 @@ std::variant<Met, std::string> meet(Page& page, const Page::RoomAsk& ask) {
     return met.link->farewell().empty() ? "the host of room " + code + " does not answer" : met.link->farewell();
 }
 
-// The page's match, with the round trip to the other machine kept up to date in the bar.
+// The page's match, with the round trip to the other machine and how many watch kept up to
+// date in the bar.
 class ShowingRoundTrip final : public platform::InputSource {
 public:
     ShowingRoundTrip(platform::InputSource& play, const session::RoomLink& link) : play_(play), link_(link) {}
     bool next(platform::Outside& outside) override {
         if (const auto now = Clock::now(); now - shown_ >= kRoundTripShownEvery) {
             shown_ = now;
-            Page::showRoom(link_.code(), link_.roundTripMs());
+            Page::showRoom(link_.code(), link_.roundTripMs(), link_.watchers());
         }
         return play_.next(outside);
     }
@@ -145,7 +177,8 @@ private:
     Clock::time_point shown_{};
 };
 
-// One match with the other player, from the start menu on (a watcher's from the room's log).
+// One match with the other player, from the start menu on; a watcher's and a seat taken back's
+// from the room's log, replayed at once.
 OnlineEnd playMatch(Page& page, Met& met) {
     Game game;
     SeatRules rules(game, met.seat);
@@ -153,15 +186,25 @@ OnlineEnd playMatch(Page& page, Met& met) {
         game, rules, met.seat, met.welcome,
         {.live = true, .realTime = false, .fallBack = [&page](std::chrono::microseconds by) { page.fallBack(by); }});
     const bool watching = met.seat == session::kWatching;
-    if (watching) {
+    const std::string code = met.link->code();
+    // Kept for the page loaded again, should it go before the match ends.
+    if (!watching) Page::keepSeat(code, met.link->token());
+    if (!met.history.empty()) {
         Page::showNotice("catching up");
-        setup.caughtUp = [](std::uint32_t) { Page::showNotice("watching: Escape leaves", std::chrono::seconds(3)); };
-        setup.history = std::move(met.history);
+        Page::letBrowserDraw();
+        setup.caughtUp = [&page, watching](std::uint32_t tick) {
+            page.drawWhole();
+            if (watching) return Page::showNotice("watching: Escape leaves", std::chrono::seconds(3));
+            Page::showNotice("");
+            tell("rejoined at tick " + std::to_string(tick));
+        };
     }
+    setup.history = std::move(met.history);
     session::Lockstep lockstep(*met.link, page, std::move(setup));
-    lockstep.whileWaiting({[&page](std::chrono::milliseconds waited) {
-                               if (waited >= std::chrono::milliseconds(250))
-                                   Page::showNotice("waiting for the other player");
+    const session::RoomLink& link = *met.link;
+    lockstep.whileWaiting({[&page, &link](std::chrono::milliseconds waited) {
+                               if (const std::string line = waitingLine(link, waited); !line.empty())
+                                   Page::showNotice(line);
                                return page.waitAside(2);
                            },
                            [] { Page::showNotice(""); }});
@@ -170,15 +213,13 @@ OnlineEnd playMatch(Page& page, Met& met) {
     session::BlocksInMemory recording;
     session::Recorder recorder(lockstep, recording, {BLIXO_VERSION, Game::kRules, "page", ""}, digestOf(game));
     ShowingRoundTrip play(recorder, *met.link);
-    // A player who closes the page (or reloads it, or follows a link) leaves the match as one
-    // who closes the desktop's window: the other player is told he left.
-    const std::vector<std::uint8_t> bye = session::wire::encode(session::wire::Bye{});
-    if (!watching) met.socket->sendOnLeaving({reinterpret_cast<const char*>(bye.data()), bye.size()});
+    // (A page that goes meanwhile, closed or loaded again, says nothing: its seat is held.)
     page.startAgain();
     platform::Machine machine(play, page);
     const auto ending = machine.run([&game] { game.start(); });
-    met.socket->sendOnLeaving({});
     lockstep.leave();
+    // However the match ended here, the seat is no longer this tab's to take back.
+    if (!watching) Page::forgetSeat(code);
     recorder.finish(ending == platform::Machine::Ending::ProgramEnded);
     Page::offerRecording(recording.text(), "blixo-blaxo-" + met.link->code() + ".rec");
     Page::showRoom(met.link->code());
@@ -230,25 +271,20 @@ OnlineEnd watchOnline(Page& page, const std::string& typed) {
     const std::optional<rooms::ServerAddress> address = rooms::readServerAddress(server, &why);
     if (!address) return {true, "the page cannot name its room server " + server + ": " + why};
     const std::string url = address->url();
-    const std::string socketUrl = url.substr(0, url.size() - address->path.size()) + address->target(*code);
     page.showNotice("watching room " + *code + "\n(Escape leaves)");
     Met met;
     Patience patience(page, met);
-    auto socket = std::make_unique<platform::web::WebSocket>(socketUrl);
-    met.socket = socket.get();
-    session::RoomLink::Entry entry = session::RoomLink::watch(std::move(socket), url, *code, patience.keepWaiting());
+    session::RoomLink::Entry entry =
+        session::RoomLink::watch(socketTo(*address, *code), url, *code, patience.keepWaiting());
     Page::showNotice("");
     if (auto* refused = std::get_if<std::string>(&entry)) {
         if (!refused->empty()) tell(*refused);
         return {!patience.left(), *refused};
     }
     met.link = std::move(std::get<std::unique_ptr<session::RoomLink>>(entry));
-    met.history = met.link->takeLog();
-    const std::optional<session::wire::Welcome> welcome = session::welcomeOf(met.history);
-    if (!welcome) return {true, "the match in room " + *code + " has not begun yet: try again once it has"};
-    met.seat = session::kWatching;
-    met.welcome = *welcome;
-    const OnlineEnd end = playMatch(page, met);
+    auto watched = soFar(std::move(met));
+    if (auto* why = std::get_if<std::string>(&watched)) return {true, *why};
+    const OnlineEnd end = playMatch(page, std::get<Met>(watched));
     Page::showRoom("");
     return end;
 }

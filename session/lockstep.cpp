@@ -47,7 +47,8 @@ bool Lockstep::next(platform::Outside& shared) {
         lastHeard_ = Clock::now();
         const bool history = !setup_.history.empty();
         absorb(std::move(setup_.history));
-        if (history && !catchingUp() && setup_.caughtUp) setup_.caughtUp(tick_);
+        if (history && !catchingUp())
+            if (const auto told = std::exchange(setup_.caughtUp, {})) told(tick_);
     }
     if (end_ != End::Playing) return false;
     if (catchingUp()) {
@@ -55,7 +56,8 @@ bool Lockstep::next(platform::Outside& shared) {
         if (!runTick()) return false;
         if (!catchingUp()) {
             feedLogged();
-            if (setup_.caughtUp) setup_.caughtUp(tick_);
+            // Told once: a loop's passes run the last ticks of the history from within this one.
+            if (const auto told = std::exchange(setup_.caughtUp, {})) told(tick_);
         }
         return end_ == End::Playing;
     }

@@ -41,8 +41,19 @@ EM_JS(char*, addressParameterNamed, (const char* name), {
 EM_JS(char*, roomServerAddress, (), {
     return allocateUTF8((location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + '/rooms');
 });
-EM_JS(void, showRoomNamed, (const char* code, int roundTripMs), { Blixo.online(UTF8ToString(code), roundTripMs); });
+EM_JS(void, showRoomNamed, (const char* code, int roundTripMs, int watchers), {
+    Blixo.online(UTF8ToString(code), roundTripMs, watchers);
+});
+EM_JS(void, keepSeatOf, (const char* code, const char* token), { Blixo.keepSeat(UTF8ToString(code), UTF8ToString(token)); });
+EM_JS(char*, keptSeatOf, (const char* code), {
+    const token = Blixo.keptSeat(UTF8ToString(code));
+    return token ? allocateUTF8(token) : 0;
+});
+EM_JS(void, forgetSeatOf, (const char* code), { Blixo.forgetSeat(UTF8ToString(code)); });
 EM_JS(void, showNoticeFor, (const char* text, int ms), { Blixo.notice(UTF8ToString(text), ms); });
+EM_ASYNC_JS(void, waitForDrawing, (), {
+    await new Promise(resolve => { requestAnimationFrame(() => setTimeout(resolve, 0)); setTimeout(resolve, 100); });
+});
 EM_JS(void, askReplayAtAddress, (const char* address), { Blixo.askReplay({address: UTF8ToString(address)}); });
 EM_ASYNC_JS(int, readReplay, (double most, const char* tooLarge), {
     Blixo.replayRead = await Blixo.readReplay(most, UTF8ToString(tooLarge));
@@ -122,11 +133,21 @@ std::int64_t Page::localTimeOfDay() { return secondsAfterMidnight(); }
 
 std::string Page::roomServer() { return taken(roomServerAddress()); }
 
-void Page::showRoom(const std::string& code, int roundTripMs) { showRoomNamed(code.c_str(), roundTripMs); }
+void Page::showRoom(const std::string& code, int roundTripMs, int watchers) {
+    showRoomNamed(code.c_str(), roundTripMs, watchers);
+}
+
+void Page::keepSeat(const std::string& code, const std::string& token) { keepSeatOf(code.c_str(), token.c_str()); }
+
+std::string Page::keptSeat(const std::string& code) { return taken(keptSeatOf(code.c_str())); }
+
+void Page::forgetSeat(const std::string& code) { forgetSeatOf(code.c_str()); }
 
 void Page::showNotice(const std::string& text, std::chrono::milliseconds shownFor) {
     showNoticeFor(text.c_str(), int(shownFor.count()));
 }
+
+void Page::letBrowserDraw() { waitForDrawing(); }
 
 bool Page::waitAside(int ms) {
     const double end = emscripten_get_now() + std::max(ms, 0);
@@ -264,12 +285,6 @@ void Page::take(const std::string& record) {
         }
         break;
     }
-    case 'Q':
-        if (replaying_)
-            left_ = true;
-        else
-            inputs_.push_back({Input::Kind::Close, 0, {}});
-        break;
     // Asking for a room or a replay leaves a replay in progress.
     case 'O':
         roomAsk_ = RoomAsk{true, {}};

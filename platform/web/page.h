@@ -53,16 +53,33 @@ public:
     std::optional<RoomAsk> takeRoomAsk() { return std::exchange(roomAsk_, std::nullopt); }
     // The room server on the page's own host: ws://HOST/rooms, wss:// on an https page.
     static std::string roomServer();
-    // The bar shows the room the page plays in (its code, its link to copy) and the round trip
-    // (none when negative); "" shows the bar's "Play online" again.
-    static void showRoom(const std::string& code, int roundTripMs = -1);
+    // The bar shows the room the page plays in (its code, its links to copy: to join it and to
+    // watch it), the round trip (none when negative) and how many watch; "" shows the bar's
+    // "Play online" again.
+    static void showRoom(const std::string& code, int roundTripMs = -1, int watchers = 0);
+    // The seat's token of the match this tab plays in the room `code`, kept in the tab's own
+    // storage so that the page loaded again (a reload, the tab reopened, the room's link opened
+    // again in it) takes the seat back; the page's address names the room meanwhile. kept() is
+    // "" when the tab holds no seat there; forget() once the match is over for good.
+    static void keepSeat(const std::string& code, const std::string& token);
+    static std::string keptSeat(const std::string& code);
+    static void forgetSeat(const std::string& code);
     // A notice over the canvas, on a dark band, until replaced (or for `shownFor`); "" hides it.
     // It may hold several lines separated by '\n'.
     static void showNotice(const std::string& text, std::chrono::milliseconds shownFor = {});
+    // Lets the browser show what the page holds now (a notice before a long step that does not
+    // wait): its next frame, a tenth of a second at most.
+    static void letBrowserDraw();
+    // The next drawing is of the whole scene, whatever was drawn before (after a catch-up that
+    // ran many passes without drawing).
+    void drawWhole() {
+        damage_.invalidate();
+        redraw_ = true;
+    }
     // Takes the players' events for up to `ms` of real time (drawing as usual) while the game
     // itself is held up, waiting on the other machine; a message from it ends the wait early.
-    // The inputs wait for the next hand-over. True as soon as the player asked to leave:
-    // Escape pressed or the page closed.
+    // The inputs wait for the next hand-over. True as soon as the player asked to leave: Escape
+    // pressed.
     bool waitAside(int ms);
     // A network game's pace falls back by so much: it waited on the other machine, or it runs
     // ahead of it.
@@ -85,7 +102,7 @@ public:
     };
     Recording readAskedReplay(std::uintmax_t most, const std::string& tooLarge);
     // From now on the page shows a replay: the pacer to hand the machine. The players' keys,
-    // clicks and pads reach no game; Escape, closing the page or asking for something else
+    // clicks and pads reach no game; Escape or asking for something else
     // (another replay, a room) leaves it. endReplay() gives the page back to its players.
     Pacer& showReplay(const std::string& name);
     bool leftReplay() const { return left_; }

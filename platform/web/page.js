@@ -9,7 +9,7 @@ const Blixo = {
   files: [],        // the site's pictures, cues and help text, by name (set by the page)
   events: [],       // records for the game: "D<key>\t<code>", "U...", "T<text>", "C<x> <y>", ...
   waiting: null,    // the game's current wait: ends it if what it waits for has come
-  sockets: [],      // by number: {socket, frames, outbox, why, lastWords}
+  sockets: [],      // by number: {socket, frames, outbox, why}
   images: {},
   cues: {},         // lower-case name: AudioBuffer, or a Promise of one
   audio: null,
@@ -274,12 +274,8 @@ const Blixo = {
       this.push('M' + x + ' ' + y);
     });
     window.addEventListener('focus', () => this.focusTyping());
-    window.addEventListener('pagehide', () => {
-      this.push('Q');
-      // The game cannot run again before the page goes: each socket's last words leave now.
-      for (const s of this.sockets)
-        if (s && s.lastWords && s.opened && s.socket.readyState === WebSocket.OPEN) s.socket.send(s.lastWords);
-    });
+    // (A page that goes tells the game nothing, which then says nothing to the room server: a
+    // reload is a drop, its seat held for the page loaded again. A player leaves by Escape or EXIT.)
     window.addEventListener('resize', () => this.fit());
     this.fit();
     this.watchRatio();
@@ -774,12 +770,6 @@ const Blixo = {
     else s.outbox.push(frame);
   },
 
-  // A binary frame sent if the page goes away meanwhile (null: none).
-  socketLastWords(number, bytes) {
-    const s = this.sockets[number];
-    if (s) s.lastWords = bytes ? bytes.slice() : null;
-  },
-
   // The next frame's kind and size, as kind * 2^24 + size (0: nothing yet).
   nextFrame(number) {
     const s = this.sockets[number];
@@ -813,17 +803,18 @@ const Blixo = {
     if (text && ms > 0) this.noticeEnds = setTimeout(() => { notice.hidden = true; }, ms);
   },
 
-  // The page's address with ?room=CODE: the link that joins the room.
-  roomLink(code) {
+  // The page's address with ?room=CODE: the link that joins the room (?watch=CODE watches it).
+  roomLink(code, word = 'room') {
     const address = new URL(location.href);
     address.search = '';
     address.hash = '';
-    address.searchParams.set('room', code);
+    address.searchParams.set(word, code);
     return address.href;
   },
 
-  // The bar while online: the room's code, its link and the round trip; "" leaves the room.
-  online(code, roundTripMs) {
+  // The bar while online: the room's code, its links, the round trip and how many watch; ""
+  // leaves the room.
+  online(code, roundTripMs, watchers) {
     // Online, player 2 is the other player: the choice of the page's own player 2 goes meanwhile.
     document.getElementById('seats').hidden = !!code;
     document.getElementById('offline').hidden = !!code;
@@ -836,8 +827,49 @@ const Blixo = {
     if (link.dataset.code !== code) {
       link.dataset.code = code;
       link.value = this.roomLink(code);
+      document.getElementById('watch-link').value = this.roomLink(code, 'watch');
     }
     document.getElementById('round-trip').textContent = roundTripMs >= 0 ? 'round trip ' + roundTripMs + ' ms' : '';
+    document.getElementById('watchers').textContent = watchers > 0 ? watchers + ' watching' : '';
+  },
+
+  // ---- The seat this tab holds in a room's match, for the page loaded again -------------------
+  // Its token is kept in the tab's own storage (never in the address: it is a secret), by the
+  // room's code; the address names the room meanwhile, so that a reload takes the seat back
+  // from a host's page too. A browser that keeps nothing only loses the rejoining.
+
+  seatKey(code) { return 'blixo-seat-' + code; },
+
+  keepSeat(code, token) {
+    try {
+      sessionStorage.setItem(this.seatKey(code), token);
+    } catch (e) {
+      return;
+    }
+    const address = new URL(location.href);
+    if (address.searchParams.get('room') === code) return;
+    address.searchParams.set('room', code);
+    history.replaceState(history.state, '', address.href);
+  },
+
+  keptSeat(code) {
+    try {
+      return sessionStorage.getItem(this.seatKey(code)) || '';
+    } catch (e) {
+      return '';
+    }
+  },
+
+  forgetSeat(code) {
+    try {
+      sessionStorage.removeItem(this.seatKey(code));
+    } catch (e) {
+      // (Nothing was kept.)
+    }
+    const address = new URL(location.href);
+    if (address.searchParams.get('room') !== code) return;
+    address.searchParams.delete('room');
+    history.replaceState(history.state, '', address.href);
   },
 
   // The bar's "Play online" part asks the game, as records: O opens a room, J<code> joins one.
@@ -861,21 +893,25 @@ const Blixo = {
     document.getElementById('open-room').addEventListener('click', () => { this.push('O'); this.focusTyping(); });
     document.getElementById('join-room').addEventListener('click', join);
     field.addEventListener('keydown', (e) => { if (e.key === 'Enter') join(); });
-    document.getElementById('copy-link').addEventListener('click', () => {
-      const link = document.getElementById('room-link');
-      const said = document.getElementById('copied');
-      const copied = () => {
-        said.textContent = 'copied';
-        setTimeout(() => { said.textContent = ''; }, 2000);
-        this.focusTyping();  // the game's keys go to the game again
-      };
-      if (navigator.clipboard && window.isSecureContext) {
-        navigator.clipboard.writeText(link.value).then(copied, () => { link.select(); });
-      } else {
-        link.select();  // a plain-http page may not write the clipboard: the link is selected for Ctrl+C
-        if (document.execCommand('copy')) copied();
-      }
-    });
+    document.getElementById('copy-link').addEventListener('click', () => this.copyLink('room-link', 'copied'));
+    document.getElementById('copy-watch-link').addEventListener('click', () => this.copyLink('watch-link', 'watch-copied'));
+  },
+
+  // A copy button's link (the field of that id) goes to the clipboard, and `saying` says so.
+  copyLink(field, saying) {
+    const link = document.getElementById(field);
+    const said = document.getElementById(saying);
+    const copied = () => {
+      said.textContent = 'copied';
+      setTimeout(() => { said.textContent = ''; }, 2000);
+      this.focusTyping();  // the game's keys go to the game again
+    };
+    if (navigator.clipboard && window.isSecureContext) {
+      navigator.clipboard.writeText(link.value).then(copied, () => { link.select(); });
+    } else {
+      link.select();  // a plain-http page may not write the clipboard: the link is selected for Ctrl+C
+      if (document.execCommand('copy')) copied();
+    }
   },
 
   // ---- Replays: a recording chosen in the bar, dropped on the page or linked by ?replay= ------

@@ -15,9 +15,6 @@ EM_JS(int, openSocket, (const char* url), { return Blixo.openSocket(UTF8ToString
 EM_JS(void, sendFrame, (int socket, int text, const char* bytes, int size), {
     Blixo.socketSend(socket, text !== 0, HEAPU8.subarray(bytes, bytes + size));
 });
-EM_JS(void, setLastWords, (int socket, const char* bytes, int size), {
-    Blixo.socketLastWords(socket, size > 0 ? HEAPU8.subarray(bytes, bytes + size) : null);
-});
 EM_JS(int, nextFrame, (int socket), { return Blixo.nextFrame(socket); });
 EM_JS(void, takeFrame, (int socket, char* into), { Blixo.takeFrame(socket, into); });
 EM_JS(char*, closedReason, (int socket), {
@@ -47,10 +44,6 @@ void WebSocket::send(Message::Kind kind, std::string_view bytes) {
     if (closed_ || (kind != Message::Kind::Text && kind != Message::Kind::Binary)) return;
     sendFrame(number_, kind == Message::Kind::Text, bytes.data(), int(bytes.size()));
     sent_ += bytes.size() + framing(bytes.size(), true);
-}
-
-void WebSocket::sendOnLeaving(std::string_view bytes) {
-    if (!closed_) setLastWords(number_, bytes.data(), int(bytes.size()));
 }
 
 void WebSocket::pause(int ms) {

@@ -23,9 +23,6 @@ public:
     void pause(int ms) override;
     std::uint64_t bytesSent() const override { return sent_; }
     std::uint64_t bytesReceived() const override { return received_; }
-    // A binary message the page sends by itself if it goes away (closed, reloaded, left) while
-    // the game cannot run: a network game's goodbye. Empty: none.
-    void sendOnLeaving(std::string_view bytes);
 
 private:
     int number_;  // the page's number for the socket

@@ -16,7 +16,10 @@ that never come hold the menu back a few seconds only. Online, against the drive
 (blixo-scenario) on x86-64 while the page runs WebAssembly, every second's digests compared: a
 page opens a room and the driver joins it by the code the page shows, both steer, the page's
 player scores and the driver closes the goal pause; a page joins by its ?room=
-link a room the driver opened; an unknown code gets its line. Replays: a whole match recorded
+link a room the driver opened, and its player leaving by Escape is told to the driver; an
+unknown code gets its line. A page, the guest of a driver's room, reloaded in mid-match takes
+its seat back with the token its tab kept, catches up and plays on, a watching driver agreeing
+with both; a host's page shows its watch link and how many watch. Replays: a whole match recorded
 on the desktop, linked by ?replay=, ends with the desktop's last line, and damaged or foreign
 files chosen in the bar or dropped on the page get the desktop's lines; an online match's
 recording, taken from the bar, replays to agrees on the driver and in the page. It fails on
@@ -65,14 +68,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 class Program:
-    """A program of the native build, its standard output read line by line as it comes."""
+    """A program of the native build, its standard output read line by line as it comes; `fed`,
+    its standard input is the test's to write (feed)."""
 
-    def __init__(self, name, *args):
+    def __init__(self, name, *args, fed=False):
         path = os.path.join(BUILD, name)
         if not os.access(path, os.X_OK):
             fail(f"no {path}: build it first (cmake --build {BUILD})")
         self.command = " ".join((name,) + args)
-        self.process = subprocess.Popen([path, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen([path, *args], stdin=subprocess.PIPE if fed else None, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
         self.lines = queue.Queue()
         self.out = []
         threading.Thread(target=self._read, daemon=True).start()
@@ -92,6 +97,12 @@ class Program:
             fail(f"{what}: {self.command} said nothing within {seconds} s; stderr: {self.stderr_so_far()}")
         self.out.append(line)
         return line
+
+    def feed(self, text, last=False):
+        self.process.stdin.write(text)
+        self.process.stdin.flush()
+        if last:
+            self.process.stdin.close()
 
     def stderr_so_far(self):
         return self.process.stderr.read() if self.process.poll() is not None else "(still running)"
@@ -293,6 +304,8 @@ def main():
         recorded_online(browser, site)
         recorded_here(browser, site)
         watching(browser, site)
+        rejoined_after_reload(browser, site)
+        watched_host_page(browser, site)
         check_fetched(browser, site)
     finally:
         if browser:
@@ -859,9 +872,16 @@ def online(browser, site):
         wait_until(browser, f"{INK_IN_NAME_BOX_1} > 10 && {INK_IN_NAME_BOX_2} > 10", 10,
                    "both players' names on the page's start menu")
         # Once the host's script has looked (at 6 s of the match's time, which keeps the page's
-        # pace), the page's player goes away: the page says goodbye for him.
+        # pace), the page's player leaves with Escape: the page says goodbye for him (a page
+        # that merely goes says nothing: its seat is held for it), and forgets its seat.
         browser.pump(max(0.0, paired + 9 - time.time()))
         no_differ(browser, "", "the driver hosting")
+        if not re.fullmatch(r"[0-9a-f]{32}", browser.evaluate(f"sessionStorage.getItem('blixo-seat-{code}')") or ""):
+            fail("the page keeps no token for its seat in mid-match")
+        press(browser, "Escape")
+        wait_until(browser, "!document.getElementById('end').hidden", 10, "the page's end once its player left")
+        if browser.evaluate(f"sessionStorage.getItem('blixo-seat-{code}')") is not None:
+            fail("the page keeps its seat's token after its player left")
 
         step("online: a code no room has gets its line; the host is told the page's player left")
         open_page(browser, f"{site}/index.html?room=zzzzzz")
@@ -1509,6 +1529,176 @@ def check_fetched(browser, site):
     if browser.errors:
         fail("errors in the console: " + "; ".join(browser.errors))
 
+
+# The moment of the match (ms after the intro) at which the rejoin step reloads the page:
+# BLIXO_REJOIN_AT=89000 measures a rejoin late in the match.
+REJOIN_AT = int(os.environ.get("BLIXO_REJOIN_AT", "4000"))
+# Injected into every page of the rejoin step: what the page prints, and the notices it shows,
+# each with the moment (ms since the epoch).
+HEARD = """(() => { window.said = []; window.notices = [];
+  const log = console.log.bind(console);
+  console.log = (...words) => { window.said.push([Date.now(), words.join(' ')]); log(...words); };
+  document.addEventListener('DOMContentLoaded', () => { const n = document.getElementById('notice');
+    new MutationObserver(() => { if (!n.hidden) window.notices.push([Date.now(), n.textContent]); })
+      .observe(n, {attributes: true, childList: true, characterData: true, subtree: true}); });
+})()"""
+
+
+def hold(browser, name, seconds):
+    browser.key(name, True)
+    browser.pump(seconds)
+    browser.key(name, False)
+
+
+def rejoined_after_reload(browser, site):
+    """The page as the guest of a driver's room, reloaded in mid-match: it takes its seat back
+    with the token its tab kept, catches up on the room's log and plays on in lockstep; the host
+    waits meanwhile and is never told "lost"; a third driver watching from then on agrees with
+    the host to the end, and the page's bar counts him."""
+    sys.path.insert(0, os.path.join(HERE, "..", "net"))
+    from whole_match import LOOK, MATCH_FROM, NEXT_AT, script, steering
+    server = "ws" + site[len("http"):]
+    mark, marked = MATCH_FROM + REJOIN_AT, "launches=0"  # (printed by `print launches` alone)
+    ends = mark + 8000
+    looks = [(moment, LOOK) for moment in range(2500, ends, 2500)] + [(mark, LOOK)]
+    steps = [event for event in steering(1, ["W", "S", "A", "D", "Q", "E", "Z", "C"]) if event[0] < ends - 1000]
+    scratch = tempfile.mkdtemp(prefix="blixo-rejoin-")
+    heard = browser.call("Page.addScriptToEvaluateOnNewDocument", source=HEARD)["identifier"]
+    host = watcher = None
+    try:
+        step(f"rejoin: the page joins a driver's room as its guest and plays; reloaded at the match's {REJOIN_AT} ms")
+        # The host reads his script as it is fed: he stands still at the moment of the reload (his
+        # output so far out, as he reads on), and the match waits for him there.
+        events = [(0, "click Form4.Label3"), (NEXT_AT, "click Form4.Image1")] + looks + steps
+        with open(os.path.join(scratch, "watcher.scn"), "w") as f:
+            f.write(f"wait 2000\n{LOOK}\nwait 20000\n")
+        host = Program("blixo-scenario", "--online", f"--server={server}", fed=True)
+        host.feed(script([e for e in events if e[0] <= mark], mark) + "print launches\n")
+        code = host.line(10, "the host's room").split()[1]
+        open_page(browser, f"{site}/index.html?room={code}")
+        wait_until(browser, f"{ROOM_CODE} === {json.dumps(code)} && !({NOTICE})", 10, "the page seated in the room")
+        kept = browser.evaluate(f"sessionStorage.getItem('blixo-seat-{code}')") or ""
+        if not re.fullmatch(r"[0-9a-f]{32}", kept):
+            fail(f"the page keeps {kept!r} as its seat's token")
+        browser.wait_for_pixel(128, 316, "000000", 20, "the match screen")
+        hold(browser, "ArrowDown", 0.3)
+        while host.line(REJOIN_AT / 1000 + 30, "the host at the moment of the reload") != marked:
+            pass
+
+        step("rejoin: the page reloaded takes its seat back, catches up and plays on")
+        reloaded = time.time()
+        browser.call("Page.reload")
+        said = wait_until(browser, "typeof said !== 'undefined' && said.find(l => l[1].includes('rejoined at tick'))",
+                          20, "the page reloaded taking its seat back")
+        host.feed(script([(moment - mark, line) for moment, line in events if moment > mark], ends - mark), last=True)
+        took = said[0] / 1000 - reloaded
+        tick = int(said[1].split()[-1])
+        print(f"   the page took its seat back {took:.2f} s after its reload, at tick {tick}", flush=True)
+        if tick * 34 < mark:
+            fail(f"the page reloaded went on from tick {tick}, before the match's {mark} ms")
+        notices = [text for _, text in browser.evaluate("notices")]
+        if not notices or not notices[-1].startswith("catching up") and "catching up" not in notices:
+            fail(f"the page reloaded showed {notices}, never \"catching up\"")
+        if browser.evaluate(NOTICE):
+            fail(f"the page still says {browser.evaluate(NOTICE)!r} once it caught up")
+        watcher = Program("blixo-scenario", f"--watch={code}", f"--server={server}",
+                          os.path.join(scratch, "watcher.scn"))
+        if watcher.line(10, "the watcher") != f"watching {code}":
+            fail(f"the watcher's first line is {watcher.out[-1]!r}")
+        hold(browser, "Home", 0.3)
+        wait_until(browser, "document.getElementById('watchers').textContent === '1 watching'", 10,
+                   "the page's bar counting the watcher")
+        host_status, host_out, host_err = host.finish(REJOIN_AT / 1000 + 60, "the host's script")
+        watcher_status, watcher_out, watcher_err = watcher.finish(30, "the watcher")
+        said = wait_until(browser, NOTICE, 10, "the page's notice once the host left")
+        if "the other player left" not in said:
+            fail(f"the page says {said!r} once the host left")
+        notices = [text for _, text in browser.evaluate("notices")]
+        rejoined = [line for _, line in browser.evaluate("said") if "rejoined" in line]
+    finally:
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=heard)
+        for each in (host, watcher):
+            if each:
+                each.stop()
+        shutil.rmtree(scratch, ignore_errors=True)
+    no_differ(browser, host_err + watcher_err, "the page reloaded")
+    # (Once, though a loop's passes run the history's last ticks from within a tick of it.)
+    if len(rejoined) != 1:
+        fail(f"the page reloaded says {rejoined}")
+    if any("differ" in text or "lost" in text for text in notices):
+        fail(f"the page reloaded said {notices}")
+    played = [line for line in host_out if line.startswith("score1=")]
+    if host_status or host_err or "lost" in host_out or len(played) != len(looks):
+        fail(f"the host of the page reloaded: status {host_status}, {host_out}, {host_err!r}")
+    # The page's mallet (the right one) went down before the reload, and up after it.
+    at_mark = host_out[host_out.index(marked) - 1]
+    if played[-1].split()[-3] == at_mark.split()[-3]:
+        fail(f"the page's steps after the reload did not reach the host: {at_mark} then {played[-1]}")
+    # (A watcher's copy that parts from either player's digests says so, and fails.)
+    if watcher_status or watcher_err or watcher_out[-1:] != ["ended"] or len(watcher_out) < 3:
+        fail(f"the watcher from the reload on: status {watcher_status}, {watcher_out}, {watcher_err!r}")
+    if browser.evaluate(f"sessionStorage.getItem('blixo-seat-{code}')") is not None or "room=" in browser.evaluate(
+            "location.search"):
+        fail("the page keeps its seat once the match is over")
+    print(f"   the host printed {played[-1]}", flush=True)
+
+
+def watched_host_page(browser, site):
+    """A host's page shows the watch link (?watch=CODE) beside the room's, with its own copy
+    button, and counts the watchers of its match in the bar."""
+    server = "ws" + site[len("http"):]
+    step("watched: a host's page shows its watch link, and how many watch")
+    open_page(browser, site + "/index.html")
+    browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+    browser.evaluate("document.getElementById('open-room').click()")
+    code = wait_until(browser, ROOM_CODE, 10, "the room's code in the bar")
+    link = browser.evaluate("document.getElementById('watch-link').value")
+    # (Shown beside the room's link: in the bar's menu where the bar is too narrow for both.)
+    shown = browser.evaluate("(() => { const bar = document.getElementById('bar'), menu = document.getElementById('bar-menu');"
+                             " const compact = bar.classList.contains('compact'); if (compact) menu.click();"
+                             " const shown = ['room-link', 'watch-link', 'copy-watch-link'].every("
+                             "id => document.getElementById(id).offsetWidth > 0);"
+                             " if (compact) menu.click(); return shown; })()")
+    if link != f"{site}/index.html?watch={code}" or not shown:
+        fail(f"the watch link is {link!r}, shown {shown}")
+    browser.call("Emulation.setFocusEmulationEnabled", enabled=True)
+    browser.call("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"],
+                 origin=site)
+    browser.evaluate("document.getElementById('copy-watch-link').click()")
+    wait_until(browser, "document.getElementById('watch-copied').textContent === 'copied'", 5, "the watch link copied")
+    if browser.evaluate("navigator.clipboard.readText()") != link:
+        fail("the watch link's button copied something else")
+    browser.call("Emulation.setFocusEmulationEnabled", enabled=False)
+    scratch = tempfile.mkdtemp(prefix="blixo-watched-")
+    guest = watcher = None
+    try:
+        # The guest stays a few seconds; the watcher comes once the match is on, and goes first.
+        for name, text in (("guest", "wait 8000\n"), ("watcher", "wait 2000\n")):
+            with open(os.path.join(scratch, name + ".scn"), "w") as f:
+                f.write(text)
+        guest = Program("blixo-scenario", f"--online={code}", f"--server={server}", os.path.join(scratch, "guest.scn"))
+        guest.line(10, "the guest's token")
+        wait_until(browser, f"!({NOTICE})", 10, "the page's notice gone once the guest is in")
+        if browser.evaluate("document.getElementById('watchers').textContent"):
+            fail("the bar counts watchers before any came")
+        watcher = Program("blixo-scenario", f"--watch={code}", f"--server={server}",
+                          os.path.join(scratch, "watcher.scn"))
+        if watcher.line(10, "the watcher's first line") != f"watching {code}":
+            fail(f"the watcher's first line is {watcher.out[-1]!r}")
+        wait_until(browser, "document.getElementById('watchers').textContent === '1 watching'", 10,
+                   "the bar counting the watcher")
+        wait_until(browser, "document.getElementById('watchers').textContent === ''", 10,
+                   "the bar once the watcher went")
+        guest.finish(20, "the guest")
+        watcher.finish(10, "the watcher")
+    finally:
+        for each in (guest, watcher):
+            if each:
+                each.stop()
+        shutil.rmtree(scratch, ignore_errors=True)
+    said = wait_until(browser, f"(({NOTICE}).includes('the other player left') && {NOTICE})", 10,
+                      "the host's page once the guest went")
+    no_differ(browser, "", "the watched host")
 
 if __name__ == "__main__":
     main()
