@@ -1089,7 +1089,9 @@ def touch_play(browser, site):
 # font's first family, in its cut or the cut it is made from) had come by then. (The browser's
 # document.fonts.check() holds for a face not even asked for yet.)
 LOADING_WATCH = """(() => {
-  const seen = window.loadingSeen = {barAt: null, goneAt: null, values: [], texts: []};
+  // (Frames are counted: a text drawn in the frame in which the bar went was never seen beside
+  // it, however late a loaded machine runs that frame's callbacks.)
+  const seen = window.loadingSeen = {barAt: null, goneAt: null, goneFrame: null, frame: 0, values: [], texts: []};
   const there = (font) => {
     const family = font.split(',')[0].replace(/^.*?px /, '').replace(/"/g, '');
     const bold = /\\bbold\\b/.test(font), italic = /\\bitalic\\b/.test(font);
@@ -1100,16 +1102,18 @@ LOADING_WATCH = """(() => {
   };
   const fillText = CanvasRenderingContext2D.prototype.fillText;
   CanvasRenderingContext2D.prototype.fillText = function (text, ...rest) {
-    seen.texts.push({font: this.font, text, there: there(this.font), at: performance.now()});
+    seen.texts.push({font: this.font, text, there: there(this.font), at: performance.now(), frame: seen.frame});
     return fillText.call(this, text, ...rest);
   };
   const look = () => {
+    ++seen.frame;
     const bar = document.querySelector('#loading progress');
     if (bar && bar.getClientRects().length) {
       if (seen.barAt === null) seen.barAt = performance.now();
       if (seen.values.at(-1) !== bar.value) seen.values.push(bar.value);
     } else if (bar && seen.barAt !== null) {
       seen.goneAt = performance.now();
+      seen.goneFrame = seen.frame;
       return;
     }
     requestAnimationFrame(look);
@@ -1154,8 +1158,9 @@ def loading_on_a_slow_line(browser, site):
     fallback = [t for t in texts if t["there"] is not True]
     if fallback:
         fail(f"the menu drew {len(fallback)} texts before their face came, first {fallback[0]}")
-    if texts[0]["at"] < seen["goneAt"] - 50:
-        fail(f"the menu's first text came {texts[0]['at']:.0f} ms, while the loading bar was shown")
+    if texts[0]["frame"] < seen["goneFrame"] - 1:
+        fail(f"the menu's first text came {texts[0]['at']:.0f} ms (frame {texts[0]['frame']}), while the loading bar "
+             f"was shown (it went at {seen['goneAt']:.0f} ms, frame {seen['goneFrame']})")
     fonts = [u for rid, u in browser.urls.items() if rid not in requested and "/fonts/" in u]
     if len(fonts) != len(set(fonts)):
         fail(f"font files fetched twice: {sorted(fonts)}")
