@@ -1606,6 +1606,12 @@ def rejoined_after_reload(browser, site):
             fail(f"the page reloaded showed {notices}, never \"catching up\"")
         if browser.evaluate(NOTICE):
             fail(f"the page still says {browser.evaluate(NOTICE)!r} once it caught up")
+        # The match's screen drawn (its bottom bumper: the mallets may stand anywhere by now).
+        end = time.time() + 10
+        while not near(browser.pixel(380, 536), "20e0f0", 8) and time.time() < end:
+            browser.pump(0.1)
+        if not near(browser.pixel(380, 536), "20e0f0", 8):
+            fail(f"the page caught up shows {browser.pixel(380, 536)} at the match's bottom bumper")
         watcher = Program("blixo-scenario", f"--watch={code}", f"--server={server}",
                           os.path.join(scratch, "watcher.scn"))
         if watcher.line(10, "the watcher") != f"watching {code}":
