@@ -9,14 +9,8 @@
 #include "session/format.h"
 #include "session/replay.h"
 
-// score=B-A (player 2's goals first; the match in play, else the last match's), puck=LEFT,TOP
-// (none when the match screen is not loaded), hash= every screen and the hand-over variables.
+// The game's digest (rules/digest.h) as recordings take it.
 session::Digest digestOf(Game& game);
-// Each player's goals as the screens show them: in the match in play, else in the last match.
-struct Score {
-    std::string player1, player2;
-};
-Score scoreOf(Game& game);
 // Hands a player to the computer at a strength ("" the usual one) with a seed, or gives him
 // back ("off"); whether a strength is a word the game knows.
 using ComputerHand = std::function<void(int player, const std::string& strength, std::uint64_t seed)>;

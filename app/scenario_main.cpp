@@ -2,7 +2,7 @@
 // alone or as one side of a network game.
 #include <iostream>
 
-#include "app/network_scenario.h"
+#include "app/script_front.h"
 #include "app/scenario_program.h"
 
 int main(int argc, char** argv) {

@@ -81,7 +81,7 @@ int main() {
         std::optional<Page::RoomAsk> ask;
         if (std::string code = Page::addressParameter("room"); !code.empty()) ask = Page::RoomAsk{false, code};
         if (std::string code = Page::addressParameter("watch"); !code.empty()) {
-            const OnlineEnd end = watchOnline(page, code);
+            const OnlineEnd end = playOnline(page, {false, code}, true);
             if (end.goOn)
                 Page::showNotice(end.why, kEndShownFor);
             else

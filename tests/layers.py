@@ -30,7 +30,9 @@ ALLOWED = {
     "match": {CORE, "look", "rink"},
     "screens": {CORE, "look", "match", "rink"},
     "opponent": {CORE, "rink"},
+    "rules": {CORE, "look", "match", "rink", "screens"},
     "session": {CORE, "rooms"},
+    "play": {CORE, "look", "match", "rink", "screens", "rules", "session", "rooms"},
     "rooms": set(),
     "server": {"rooms"},
 }
@@ -43,7 +45,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 # out, with the reason beside it: live play's pacing, the lockstep's pace and time-out, the
 # recording's writer thread. (The build checks the compiled libraries the same way:
 # cmake/Determinism.cmake.)
-DETERMINISTIC = {CORE, "look", "rink", "match", "screens", "opponent", "session"}
+DETERMINISTIC = {CORE, "look", "rink", "match", "screens", "opponent", "rules", "session"}
 OUTSIDE_THE_LINE = re.compile(r"outside\s+(//\s*)?the\s+(//\s*)?deterministic\s+(//\s*)?line", re.I)
 FORBIDDEN_HEADERS = {
     "chrono": "a clock", "ctime": "a clock", "time.h": "a clock", "sys/time.h": "a clock",

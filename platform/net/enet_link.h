@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/link.h"
-#include "platform/net/net_error.h"
+#include "platform/net_error.h"
 
 struct _ENetHost;
 struct _ENetPeer;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/message_socket.h"
-#include "platform/net/net_error.h"
+#include "platform/net_error.h"
 
 namespace platform::net {
 

@@ -18,7 +18,7 @@
 #include "session/block_writer.h"
 #include "session/recorder.h"
 #include "session/replay.h"
-#include "session/state_hash.h"
+#include "rules/state_hash.h"
 #include "tests/recording_files.h"
 
 namespace {
@@ -400,7 +400,7 @@ TEST(StateHash, EveryPartOfTheStateCounts) {
     Game game;
     Steps look({[&game](Outside&) {
         const auto hashOf = [&game] {
-            session::StateHash h;
+            rules::StateHash h;
             for (const platform::Form* f : game.forms()) h.add(*f, game.stack());
             return h.value();
         };

@@ -1,5 +1,5 @@
 // Two games in one process: a host and a guest, each on a machine of its own on a thread of its
-// own, play one network match over a connection in memory, wired as the driver wires them.
+// own, meet and play one network match over a connection in memory, through the driver's front.
 // Both copies see the same game at every look, and each sees what the other's player did.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "app/network_scenario.h"
+#include "app/script_front.h"
 #include "screens/game.h"
 #include "session/lockstep.h"
 #include "session/wire.h"
@@ -22,10 +22,50 @@ struct Side {
     int status = -1;
 };
 
+// A link lent for one game, whose owner keeps it.
+class Lent final : public platform::Link {
+public:
+    explicit Lent(platform::Link& link) : link_(link) {}
+    bool connected(int ms) override { return link_.connected(ms); }
+    void send(std::span<const std::uint8_t> bytes) override { link_.send(bytes); }
+    Arrival receive(int ms) override { return link_.receive(ms); }
+    int roundTripMs() const override { return link_.roundTripMs(); }
+    int roundTripVarianceMs() const override { return link_.roundTripVarianceMs(); }
+    std::uint64_t bytesSent() const override { return link_.bytesSent(); }
+    std::uint64_t bytesReceived() const override { return link_.bytesReceived(); }
+    void letGo() override { link_.letGo(); }
+    std::string farewell() const override { return link_.farewell(); }
+
+private:
+    platform::Link& link_;
+};
+
+// The driver's front, whose direct links are the ends of a connection in memory.
+class OverMemory final : public ScriptFront {
+public:
+    OverMemory(platform::Link& end, std::istream& script, std::ostream& out, std::ostream& err)
+        : ScriptFront(script, out, err), end_(end) {}
+    std::unique_ptr<platform::Link> hostDirect(int) override { return std::make_unique<Lent>(end_); }
+    std::unique_ptr<platform::Link> joinDirect(const std::string&, int) override { return std::make_unique<Lent>(end_); }
+
+private:
+    platform::Link& end_;
+};
+
+// The side of `seat` meets the other over `link` (the host welcomes the guest) and plays its
+// script, as the driver's --host and --join do.
 void play(platform::Link& link, int seat, Side& side) {
-    const session::wire::Welcome welcome{BLIXO_VERSION, Game::kRules, 12 * 3600, session::wire::kLeastInputDelay};
     std::istringstream script(side.script);
-    side.status = playNetworkScript(link, seat, welcome, script, side.out, side.err);
+    OverMemory front(link, script, side.out, side.err);
+    const bool hosting = seat == session::kHostSeat;
+    side.status = playNetworkScenario(front, {.hosting = hosting,
+                                              .host = hosting ? "" : "memory",
+                                              .port = 7350,
+                                              .online = false,
+                                              .server = {},
+                                              .room = {},
+                                              .token = {},
+                                              .watching = false});
 }
 
 // What both sides print at the same moments: the menu, then the match after both steered.

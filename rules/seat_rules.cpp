@@ -1,13 +1,10 @@
-#include "app/network_seats.h"
+#include "rules/seat_rules.h"
 
 #include <algorithm>
 #include <string>
 
-#include "app/recording_program.h"
 #include "platform/input_words.h"
 #include "platform/screens.h"
-#include "session/state_hash.h"
-#include "session/wire.h"
 
 namespace {
 
@@ -25,7 +22,6 @@ std::array<const char*, 2> boxesOf(int seat) {
 }
 
 // A name typed at either machine is kept to this many bytes of shown characters.
-constexpr std::size_t kLongestName = session::wire::kLongestName;
 
 std::string focusName() {
     const platform::Control* c = platform::screens().focus();
@@ -46,6 +42,8 @@ Input ownKey(int seat, Input input) {
 }
 
 }  // namespace
+
+namespace rules {
 
 std::vector<Input> SeatRules::operator()(int seat, const Input& input) {
     std::map<int, int>& down = down_[std::size_t(seat - 1)];
@@ -118,11 +116,4 @@ std::vector<Input> SeatRules::become(int seat, const Input& input) {
     return {};
 }
 
-std::uint64_t digestWord(Game& game) {
-    session::StateHash hash;
-    for (const auto& [name, value] : digestOf(game)()) {
-        hash.add(name);
-        hash.add(value);
-    }
-    return hash.value();
-}
+}  // namespace rules

@@ -4,13 +4,14 @@
 // are never formatted), so that it costs a few microseconds a pass. Each word fed in passes
 // through a step that loses nothing, so two states that differ in one word always differ.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/form.h"
 #include "platform/value.h"
 
-namespace session {
+namespace rules {
 
 class StateHash {
 public:
@@ -22,9 +23,11 @@ public:
     // its variables, its controls and which of them has the focus.
     void add(const platform::Form& form, const std::vector<platform::Form*>& stack);
     std::uint64_t value() const;
+    // The value in 16 lower-case hex digits, as recordings write it.
+    std::string hex() const;
 
 private:
     std::uint64_t h_ = 0x243F6A8885A308D3u;
 };
 
-}  // namespace session
+}  // namespace rules

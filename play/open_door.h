@@ -10,6 +10,8 @@
 #include "platform/machine.h"
 #include "screens/game.h"
 
+namespace play {
+
 class OpenDoor final : public platform::InputSource {
 public:
     // `players`: the host's own inputs; `showNotice`: a notice over the game, "" none.
@@ -28,3 +30,5 @@ private:
     bool room_;
     bool onMenu_ = false;
 };
+
+}  // namespace play

@@ -1,4 +1,4 @@
-#include "session/state_hash.h"
+#include "rules/state_hash.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,7 +6,7 @@
 
 #include "platform/screens.h"
 
-namespace session {
+namespace rules {
 
 namespace {
 
@@ -92,4 +92,12 @@ std::uint64_t StateHash::value() const {
     return h;
 }
 
-}  // namespace session
+std::string StateHash::hex() const {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string word(16, '0');
+    std::uint64_t v = value();
+    for (int i = 15; i >= 0; --i, v >>= 4) word[std::size_t(i)] = kDigits[v & 15];
+    return word;
+}
+
+}  // namespace rules

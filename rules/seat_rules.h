@@ -12,6 +12,11 @@
 #include "platform/machine.h"
 #include "screens/game.h"
 
+namespace rules {
+
+// The longest name a seat types, in bytes: what a network message holds of it.
+inline constexpr std::size_t kLongestName = 32;
+
 class SeatRules {
 public:
     // `here`: the seat of the player at this machine (1 the host, 2 the guest).
@@ -32,5 +37,4 @@ private:
     std::array<std::map<int, int>, 2> down_;
 };
 
-// The game's digest as one number, for the two machines to compare.
-std::uint64_t digestWord(Game& game);
+}  // namespace rules

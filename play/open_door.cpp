@@ -1,8 +1,10 @@
-#include "app/open_door.h"
+#include "play/open_door.h"
 
 #include <utility>
 
 #include "platform/screens.h"
+
+namespace play {
 
 OpenDoor::OpenDoor(platform::InputSource& players, ShowNotice showNotice, Game& game, platform::Link& link,
                    std::string waiting, const std::string& why, bool room)
@@ -32,3 +34,5 @@ bool OpenDoor::next(platform::Outside& outside) {
     }
     return players_.next(outside);
 }
+
+}  // namespace play

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/network_seats.h"
+#include "rules/seat_rules.h"
 #include "platform/headless/script_runner.h"
 #include "platform/input_words.h"
 #include "platform/platform.h"
@@ -58,7 +58,7 @@ public:
     std::vector<Key> keys;
 
 private:
-    SeatRules rules_;
+    rules::SeatRules rules_;
     std::vector<Step> steps_;
     std::size_t at_ = 0;
 };
