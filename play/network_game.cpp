@@ -122,8 +122,24 @@ Met meetOnline(Front& front, const Place& place, Patience& patience) {
                                        : lines::joiningRoom(place.room, name)) +
                      "\n" + lines::kEscapeLeaves);
     if (!place.hosting) patience.giveUpAfter(kGuestTries);
-    auto socket = front.connect(address, place.room, patience.keepWaiting());
-    if (!socket) return patience.left() ? "" : lines::serverSilent(name);
+    // A seat not taken back: its token is kept unless the server said the seat is gone (a
+    // player who left meanwhile did not say bye: his seat is still held).
+    const auto notEntered = [&](std::string line, std::optional<rooms::Refusal> refused) -> Met {
+        if (patience.left()) return "";
+        if (token.empty()) return line;
+        if (seatGone(refused)) {
+            front.forgetSeat(place.room);
+            return line;
+        }
+        return line + "; " + lines::takeSeatBackLater(front.manner().page);
+    };
+    std::unique_ptr<platform::MessageSocket> socket;
+    try {
+        socket = front.connect(address, place.room, patience.keepWaiting());
+    } catch (const platform::NetError& e) {
+        return notEntered(e.what(), std::nullopt);
+    }
+    if (!socket) return notEntered(lines::serverSilent(name), std::nullopt);
     std::optional<rooms::Refusal> refused;
     auto keepWaiting = patience.keepWaiting();
     auto entry = watching         ? session::RoomLink::watch(std::move(socket), name, place.room, keepWaiting)
@@ -131,19 +147,8 @@ Met meetOnline(Front& front, const Place& place, Patience& patience) {
                                                               &refused)
                  : place.hosting  ? session::RoomLink::open(std::move(socket), name, keepWaiting)
                                   : session::RoomLink::join(std::move(socket), name, place.room, keepWaiting);
-    if (auto* why = std::get_if<std::string>(&entry)) {
-        if (patience.left()) return "";
-        std::string line = why->empty() ? lines::serverSilent(name) : *why;
-        if (!token.empty()) {
-            // The seat not taken back: its token is kept unless the server said the seat is gone
-            // (a player who left meanwhile did not say bye: his seat is still held).
-            if (seatGone(refused))
-                front.forgetSeat(place.room);
-            else
-                line += "; " + lines::takeSeatBackLater(front.manner().page);
-        }
-        return line;
-    }
+    if (auto* why = std::get_if<std::string>(&entry))
+        return notEntered(why->empty() ? lines::serverSilent(name) : *why, refused);
     std::unique_ptr<session::RoomLink> link = std::move(std::get<std::unique_ptr<session::RoomLink>>(entry));
     Meeting meeting;
     meeting.code = link->code();
@@ -243,6 +248,8 @@ std::pair<End, std::string> playMatch(Front& front, Meeting& meeting) {
     stage->run(game, lockstep);
     stage->over(lockstep, link);
     lockstep.leave();
+    // The room stays shown, without the round trip of a match no longer played.
+    front.showRoom({meeting.code, meeting.seat, -1, 0});
     const End end = lockstep.end();
     std::string why = watching && end == End::OtherLeft ? lines::matchOver() : lockstep.endMessage();
     if (end == End::Differs && !stage->recordedWhere().empty()) why += "; " + lines::recordedIn(stage->recordedWhere());
@@ -303,7 +310,9 @@ Outcome playNetworkGame(Front& front, const Place& place) {
         // Kept for the program started again, should it go before the match ends; however the
         // match ends here, the seat is no longer this machine's to take back.
         if (online && !watching) front.keepSeat(meeting.code, meeting.seat == session::kHostSeat, meeting.room->token());
-        auto [end, why] = playMatch(front, meeting);
+        const auto played = playMatch(front, meeting);
+        const End end = played.first;
+        std::string why = played.second;
         if (online && !watching) front.forgetSeat(meeting.code);
         const Outcome outcome{.end = end, .why = why, .seat = meeting.seat, .met = true};
         if (end == End::Playing || end == End::LeftHere || !front.manner().playsOn) {
