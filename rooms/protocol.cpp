@@ -236,12 +236,28 @@ std::optional<ServerAddress> readServerAddress(std::string_view url, std::string
         if (why) *why = what;
         return std::nullopt;
     };
+    // An address pasted or typed often comes with a space at either end.
+    auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!url.empty() && space(url.front())) url.remove_prefix(1);
+    while (!url.empty() && space(url.back())) url.remove_suffix(1);
+    // The scheme, in any case.
+    auto scheme = [&url](std::string_view name) {
+        return url.size() >= name.size() && std::equal(name.begin(), name.end(), url.begin(), [](char a, char b) {
+                   return a == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
     ServerAddress address;
-    if (url.starts_with("wss://")) {
+    if (scheme("wss://")) {
         address.secure = true;
         url.remove_prefix(6);
-    } else if (url.starts_with("ws://")) {
+    } else if (scheme("ws://")) {
         url.remove_prefix(5);
+    } else if (scheme("http://") || scheme("https://")) {
+        // The page's address given for the server's: the same place, in the WebSocket's scheme.
+        const bool secure = scheme("https://");
+        const std::string rest(url.substr(secure ? 8 : 7));
+        return wrong(std::string("a room server's address begins with ws:// or wss://: for the site ") +
+                     (secure ? "https://" : "http://") + rest + ", write " + (secure ? "wss://" : "ws://") + rest);
     } else {
         return wrong("a room server's address begins with ws:// or wss://");
     }

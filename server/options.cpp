@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 
+#include "rooms/limits.h"
 #include "rooms/protocol.h"
 
 namespace server {
@@ -29,41 +30,37 @@ bool isAddress(const std::string& text) {
 }
 
 struct Option {
-    const char* name;
-    const char* value;  // how the help names it
-    const char* help;
+    std::string name;
+    std::string value;  // how the help names it
+    std::string help;
     // Reads the value into the options: false when it is not one.
     std::function<bool(Options&, const std::string&)> read;
 };
 
-// A whole number within [least, most] into a field of the options.
-template <typename Field>
-std::function<bool(Options&, const std::string&)> count(Field Options::*field, long long least, long long most) {
-    return [=](Options& o, const std::string& v) {
-        const auto n = numberOf(v, least, most);
-        if (n) o.*field = Field(*n);
-        return bool(n);
-    };
-}
-std::function<bool(Options&, const std::string&)> tableCount(std::size_t TableLimits::*field, long long least) {
-    return [=](Options& o, const std::string& v) {
-        const auto n = numberOf(v, least, 1'000'000);
-        if (n) o.table.*field = std::size_t(*n);
-        return bool(n);
-    };
-}
-std::function<bool(Options&, const std::string&)> millis(std::chrono::milliseconds Options::*field) {
-    return [=](Options& o, const std::string& v) {
-        const auto n = numberOf(v, 1, 24LL * 3600 * 1000);
-        if (n) o.*field = std::chrono::milliseconds(*n);
-        return bool(n);
-    };
+// A limit of the table: a whole number within its bounds, given to `set`; its help says the
+// default.
+Option limit(const rooms::Limit& limit, std::function<void(Options&, long long)> set) {
+    std::string help = std::string(limit.what) + "; " + std::to_string(limit.byDefault);
+    if (!limit.note.empty()) help += " " + std::string(limit.note);
+    return {std::string(limit.option), std::string(limit.value), help,
+            [&limit, set](Options& o, const std::string& v) {
+                const auto n = numberOf(v, limit.least, limit.most);
+                if (n) set(o, *n);
+                return bool(n);
+            }};
 }
 
 const std::vector<Option>& options() {
+    using namespace rooms::limits;
+    static const Options defaults;
     static const std::vector<Option> all = {
-        {"port", "PORT", "the TCP port (0: a free one); 8000 unless given", count(&Options::port, 0, 65535)},
-        {"listen", "ADDR", "the address to listen on; 127.0.0.1 unless given (0.0.0.0 or :: for every one)",
+        {"port", "PORT", "the TCP port (0: a free one); " + std::to_string(defaults.port) + " unless given",
+         [](Options& o, const std::string& v) {
+             const auto n = numberOf(v, 0, 65535);
+             if (n) o.port = int(*n);
+             return bool(n);
+         }},
+        {"listen", "ADDR", "the address to listen on; " + defaults.listen + " unless given (0.0.0.0 or :: for every one)",
          [](Options& o, const std::string& v) {
              o.listen = v;
              return isAddress(v);
@@ -90,46 +87,22 @@ const std::vector<Option>& options() {
              o.trustedProxies.push_back(v);
              return isAddress(v);
          }},
-        {"max-message", "BYTES", "the largest message a player may send; 1024",
-         count(&Options::maxMessage, 16, 1 << 20)},
-        {"rate", "N", "messages a second a player may send, on average; 100",
-         count(&Options::messagesPerSecond, 1, 1'000'000)},
-        {"burst", "N", "messages a player may send at once; 200", count(&Options::burst, 1, 1'000'000)},
-        {"greeting-ms", "MS", "time a connection has to open or join a room; 5000", millis(&Options::greeting)},
-        {"silence-ms", "MS", "time a player may stay silent; 30000", millis(&Options::silence)},
-        {"backlog", "BYTES", "bytes that may wait for a slow reader before it is let go; 65536",
-         count(&Options::maxBacklog, 1024, 1 << 26)},
-        {"log-bytes", "BYTES",
-         "a room's log of its match, at most; 1048576 (past it, no rejoining or watching)",
-         [](Options& o, const std::string& v) {
-             const auto n = numberOf(v, 1024, 1LL << 30);
-             if (n) o.table.logBytes = std::size_t(*n);
-             return bool(n);
-         }},
-        {"rejoin-wait", "SECONDS", "time a dropped player's seat is held for him to take it back; 60",
-         [](Options& o, const std::string& v) {
-             const auto n = numberOf(v, 1, 24LL * 3600);
-             if (n) o.table.rejoinWait = std::chrono::seconds(*n);
-             return bool(n);
-         }},
-        {"watchers", "N", "watchers a room takes at once; 32", tableCount(&TableLimits::watchers, 0)},
-        {"watcher-backlog", "BYTES",
-         "bytes that may wait for a watcher before it is let go; 1048576 (or log and backlog)",
-         count(&Options::watcherBacklog, 1024, 1LL << 30)},
-        {"room-expiry-ms", "MS", "time a host waits for a guest before the room closes; 600000",
-         [](Options& o, const std::string& v) {
-             const auto n = numberOf(v, 1, 24LL * 3600 * 1000);
-             if (n) o.table.roomExpiry = std::chrono::milliseconds(*n);
-             return bool(n);
-         }},
-        {"rooms-per-address", "N", "rooms one address may hold at once; 16",
-         tableCount(&TableLimits::roomsPerAddress, 1)},
-        {"connections-per-address", "N", "connections one address may hold at once; 32",
-         tableCount(&TableLimits::connectionsPerAddress, 1)},
-        {"tries-per-minute", "N", "wrong room codes one address may try a minute; 20",
-         tableCount(&TableLimits::wrongCodesPerMinute, 1)},
-        {"max-rooms", "N", "rooms on the whole server; 10000", tableCount(&TableLimits::rooms, 1)},
-        {"max-connections", "N", "connections on the whole server; 20000", tableCount(&TableLimits::connections, 1)},
+        limit(kMaxMessage, [](Options& o, long long n) { o.maxMessage = std::size_t(n); }),
+        limit(kRate, [](Options& o, long long n) { o.messagesPerSecond = double(n); }),
+        limit(kBurst, [](Options& o, long long n) { o.burst = double(n); }),
+        limit(kGreetingMs, [](Options& o, long long n) { o.greeting = std::chrono::milliseconds(n); }),
+        limit(kSilenceMs, [](Options& o, long long n) { o.silence = std::chrono::milliseconds(n); }),
+        limit(kBacklog, [](Options& o, long long n) { o.maxBacklog = std::size_t(n); }),
+        limit(kLogBytes, [](Options& o, long long n) { o.table.logBytes = std::size_t(n); }),
+        limit(kRejoinWait, [](Options& o, long long n) { o.table.rejoinWait = std::chrono::seconds(n); }),
+        limit(kWatchers, [](Options& o, long long n) { o.table.watchers = std::size_t(n); }),
+        limit(kWatcherBacklog, [](Options& o, long long n) { o.watcherBacklog = std::size_t(n); }),
+        limit(kRoomExpiryMs, [](Options& o, long long n) { o.table.roomExpiry = std::chrono::milliseconds(n); }),
+        limit(kRoomsPerAddress, [](Options& o, long long n) { o.table.roomsPerAddress = std::size_t(n); }),
+        limit(kConnectionsPerAddress, [](Options& o, long long n) { o.table.connectionsPerAddress = std::size_t(n); }),
+        limit(kTriesPerMinute, [](Options& o, long long n) { o.table.wrongCodesPerMinute = std::size_t(n); }),
+        limit(kMaxRooms, [](Options& o, long long n) { o.table.rooms = std::size_t(n); }),
+        limit(kMaxConnections, [](Options& o, long long n) { o.table.connections = std::size_t(n); }),
     };
     return all;
 }

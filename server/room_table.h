@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rooms/limits.h"
 #include "rooms/protocol.h"
 #include "server/limits.h"
 
@@ -33,15 +34,16 @@ namespace server {
 using ConnectionId = std::uint64_t;
 
 struct TableLimits {
-    std::size_t rooms = 10000;  // on the whole server
-    std::size_t connections = 20000;
-    std::size_t roomsPerAddress = 16;
-    std::size_t connectionsPerAddress = 32;
-    std::size_t wrongCodesPerMinute = 20;
-    Clock::duration roomExpiry = std::chrono::minutes(10);  // a host waiting that long for a guest
-    Clock::duration rejoinWait = std::chrono::seconds(60);  // a dropped player's seat is held so long
-    std::size_t logBytes = 1 << 20;                         // a room's log, at most
-    std::size_t watchers = 32;                              // a room's, at most
+    std::size_t rooms = std::size_t(rooms::limits::kMaxRooms.byDefault);  // on the whole server
+    std::size_t connections = std::size_t(rooms::limits::kMaxConnections.byDefault);
+    std::size_t roomsPerAddress = std::size_t(rooms::limits::kRoomsPerAddress.byDefault);
+    std::size_t connectionsPerAddress = std::size_t(rooms::limits::kConnectionsPerAddress.byDefault);
+    std::size_t wrongCodesPerMinute = std::size_t(rooms::limits::kTriesPerMinute.byDefault);
+    // A host waiting that long for a guest; a dropped player's seat is held so long.
+    Clock::duration roomExpiry = std::chrono::milliseconds(rooms::limits::kRoomExpiryMs.byDefault);
+    Clock::duration rejoinWait = std::chrono::seconds(rooms::limits::kRejoinWait.byDefault);
+    std::size_t logBytes = std::size_t(rooms::limits::kLogBytes.byDefault);  // a room's log, at most
+    std::size_t watchers = std::size_t(rooms::limits::kWatchers.byDefault);  // a room's, at most
 };
 
 // How the table ends a connection: after a refusal the player was told why; after a fault

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "rooms/limits.h"
 #include "rooms/protocol.h"
 
 namespace session {
@@ -22,10 +23,15 @@ constexpr auto kPingEvery = std::chrono::seconds(1);
 constexpr auto kStep = milliseconds(100);
 // Pings not answered after so many later ones are forgotten.
 constexpr std::size_t kPingsKept = 8;
-// The server takes 100 messages a second from a player, with bursts of 200, and closes the
-// connection of one who sends more. The link keeps well inside that, so that the driver, which
-// plays as fast as it can, is never cut off; a match in real time sends about 32 a second.
-constexpr double kMessagesPerSecond = 95, kBurst = 100;
+// The server takes so many messages a second from a player, with bursts of so many (its default
+// limits), and closes the connection of one who sends more. The link keeps inside both, so that
+// the driver, which plays as fast as it can, is never cut off; a match in real time sends about
+// 32 a second. Its rate is a twentieth below the server's, for the two clocks measuring the same
+// second apart and the pause rounded to a millisecond; its burst is half the server's, since
+// messages held up on the way (a segment lost and sent again) reach the server together: the
+// other half takes in what the link sent meanwhile, at its full rate for a second.
+constexpr double kMessagesPerSecond = 0.95 * double(rooms::limits::kRate.byDefault);
+constexpr double kBurst = 0.5 * double(rooms::limits::kBurst.byDefault);
 
 int msBetween(Clock::time_point now, Clock::time_point end) {
     return int(std::max<long long>(0, std::chrono::duration_cast<milliseconds>(end - now).count()));

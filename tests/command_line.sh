@@ -70,7 +70,7 @@ done <<EOF_CASES
 --online=7k3-qxm --server wss://rooms.example.org|1|err|blixo-blaxo: cannot open a display .*|no
 --online=7K3QX|2|err|blixo-blaxo: bad room code '7K3QX' for --online (the letters and digits the host's game shows, such as 4K7P2M)|try
 --online=7K3QXU|2|err|blixo-blaxo: bad room code '7K3QXU' for --online (the letters and digits the host's game shows, such as 4K7P2M)|try
---online --server=http://example.org|2|err|blixo-blaxo: bad room server 'http://example.org' for --server: a room server's address begins with ws:// or wss://|try
+--online --server=http://example.org|2|err|blixo-blaxo: bad room server 'http://example.org' for --server: a room server's address begins with ws:// or wss://: for the site http://example.org, write ws://example.org|try
 --online --server=ws://example.org:0|2|err|blixo-blaxo: bad room server 'ws://example.org:0' for --server: a port is a number from 1 to 65535|try
 $no_server
 --server=ws://example.org|2|err|blixo-blaxo: --server names the room server of --online: add --online|try

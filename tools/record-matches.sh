@@ -4,7 +4,7 @@
 # to the results screen and EXIT; and one match of the computer against itself, by the driver.
 # Run it by hand when a change to how the game plays is meant (the replays then differ), after
 # bumping Game::kRules; about six minutes. When the matches still play through as they did and
-# only their digests changed, `blixo-scenario --replay FILE --update` does it in seconds (README).
+# only their digests changed, `blixo-scenario --replay FILE --update` does it in seconds (docs/recordings.md).
 #
 #   tools/record-matches.sh [BUILD]      default: build
 set -euo pipefail

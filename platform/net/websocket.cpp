@@ -186,7 +186,7 @@ using PlainStream = beast::tcp_stream;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 [[noreturn]] void unreachable(const WebSocketPlace& place, const std::string& why) {
-    throw NetError("cannot reach the room server " + place.name + ": " + why);
+    throw NetError("cannot reach the room server at " + place.name + ": " + why);
 }
 
 // Resolves and connects the TCP stream under the socket's own context.
@@ -237,12 +237,23 @@ void upgrade(S& socket, const WebSocketPlace& place, Clock::time_point deadline)
     ws.async_handshake(response, host, place.target, [&done](beast::error_code ec) { done = ec; });
     socket.runUntil([&] { return done.has_value(); }, Clock::time_point::max());
     if (*done == websocket::error::upgrade_declined || (*done && response.result_int() >= 300)) {
-        const std::string status =
-            "HTTP " + std::to_string(response.result_int()) + " " + std::string(response.reason());
-        if (response.result_int() == 403)
+        const int code = response.result_int();
+        const std::string status = "HTTP " + std::to_string(code) + " " + std::string(response.reason());
+        // A proxy in front of the server that cannot reach it: the server is down, and is told
+        // so in the page's words.
+        if (code == 502 || code == 503 || code == 504) unreachable(place, "is it running?");
+        if (code >= 300 && code < 400) {
+            const std::string to(response[beast::http::field::location]);
+            if (!place.secure && to.starts_with("https://"))
+                throw NetError("the room server " + place.name + " takes TLS only (" + status + " to " + to +
+                               "): use wss:// in its address");
+            throw NetError("the room server " + place.name + " sends its players elsewhere (" + status +
+                           (to.empty() ? "" : " to " + to) + "): check the address");
+        }
+        if (code == 403)
             throw NetError("the room server " + place.name + " refused the connection (" + status +
                            "): it takes players from its own site only");
-        if (response.result_int() == 404)
+        if (code == 404)
             throw NetError("there is no room server at " + place.name + " (" + status + "): check the path");
         throw NetError("the room server " + place.name + " refused the connection (" + status + ")");
     }

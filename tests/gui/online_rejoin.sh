@@ -53,7 +53,7 @@ guest=
 # (Port 1 of this machine: nothing listens there.)
 timeout 30 "$game" --window --online="$code" --server=ws://127.0.0.1:1 2>"$WORK/unreached.err" &&
   fail "the game started where no server answers ended well: $(cat "$WORK/unreached.err")"
-grep -q "cannot reach the room server ws://127.0.0.1:1/rooms.*; run the same command again to take your seat back$" \
+grep -q "cannot reach the room server at ws://127.0.0.1:1/rooms.*; run the same command again to take your seat back$" \
   "$WORK/unreached.err" || fail "no line says to run the command again: $(cat "$WORK/unreached.err")"
 [ "$(grep -c . "$WORK/unreached.err")" = 1 ] || fail "more than one line: $(cat "$WORK/unreached.err")"
 [ -f "$seats/$code.guest" ] || fail "the guest's token is gone after a server that could not be reached"

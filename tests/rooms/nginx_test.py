@@ -13,7 +13,9 @@ by SSL_CERT_FILE. Checked:
 - a guest joins each through nginx (one typing the code in small letters) and both drivers
   play their scripts to the match, their copies agreeing; each room closes on its server;
 - a certificate for another name, and one from an authority the player does not trust, are
-  refused with one line and status 2, and no room is opened by either.
+  refused with one line and status 2, and no room is opened by either;
+- ws:// to the site, which sends plain HTTP to HTTPS, is told to use wss://; a room of a shard
+  whose server is down is told the server cannot be reached, in the page's words.
 """
 import argparse
 import os
@@ -124,6 +126,8 @@ class RoomServer:
         return line in self.lines
 
     def stop(self):
+        if self.process.returncode is not None:
+            return  # (stopped already)
         self.process.send_signal(signal.SIGTERM)
         try:
             status = self.process.wait(timeout=15)
@@ -264,6 +268,7 @@ def rooms_through_nginx(folder, servers, trust):
         page_and_redirect(proxy, trust)
         games(folder, proxy, servers, trust)
         refused(folder, proxy, servers, trust)
+        plain_and_down(folder, proxy, servers, trust)
     finally:
         proxy.stop()
 
@@ -351,6 +356,23 @@ def refused(folder, proxy, servers, trust):
         elsewhere.stop()
     check(sum(len(server.lines) for server in servers.values()) == opened,
           "no room is opened past a refused certificate")
+
+
+def plain_and_down(folder, proxy, servers, trust):
+    """ws:// to the site's plain HTTP port, and a shard whose server is down: one line each, that
+    says what to do, and status 2."""
+    plain = f"ws://localhost:{proxy.http}"
+    side = Side(folder, "plain", ["--online", f"--server={plain}"], "wait 1000\n", trust).finish(20)
+    print(f"ws:// to the site: {side.errors.strip()}")
+    check(side.status == 2 and side.lines == [] and side.errors.count("\n") == 1
+          and "HTTP 301" in side.errors and "use wss://" in side.errors,
+          f"ws:// to the site is told to use wss://: {side.status} {side.lines} {side.errors!r}")
+    servers["B"].stop()
+    side = Side(folder, "down", ["--online=B234567", f"--server={proxy.url()}"], "wait 1000\n", trust).finish(20)
+    print(f"a shard that is down: {side.errors.strip()}")
+    check(side.status == 2 and side.lines == []
+          and side.errors == f"blixo-scenario: cannot reach the room server at {proxy.url()}/rooms: is it running?\n",
+          f"a shard that is down cannot be reached, as the page says: {side.status} {side.lines} {side.errors!r}")
 
 
 parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])

@@ -120,7 +120,7 @@ def play(driver, folder, url):
     refused(side("stranger", f"--online={unknown}", ""), f"there is no room {unknown} on {url}/rooms")
     nowhere = f"ws://127.0.0.1:{free_tcp_port()}"
     refused(Side(driver, folder, "nowhere", ["--online=7K3QXM", f"--server={nowhere}"], "", check),
-            f"cannot reach the room server {nowhere}/rooms: connection refused")
+            f"cannot reach the room server at {nowhere}/rooms: connection refused")
 
     # (The host alone gives up before the match ends: his own time is measured.)
     alone.finish(45)

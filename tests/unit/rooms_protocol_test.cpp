@@ -139,6 +139,11 @@ TEST(RoomServerAddress, ReadWithItsDefaults) {
         {"wss://rooms.example.org", true, "rooms.example.org", 443, "/rooms"},
         {"ws://10.0.0.2/game/rooms", false, "10.0.0.2", 80, "/game/rooms"},
         {"ws://[::1]:9000", false, "::1", 9000, "/rooms"},
+        // Pasted with spaces about it, or written in capitals: the scheme's case does not matter.
+        {" ws://localhost:8000 ", false, "localhost", 8000, "/rooms"},
+        {"ws://rooms.example.org\t", false, "rooms.example.org", 80, "/rooms"},
+        {"WS://localhost:8000", false, "localhost", 8000, "/rooms"},
+        {"Wss://rooms.example.org/rooms", true, "rooms.example.org", 443, "/rooms"},
     };
     for (const auto& c : cases) {
         const auto address = readServerAddress(c.url);
@@ -155,6 +160,22 @@ TEST(RoomServerAddress, ReadWithItsDefaults) {
         std::string why;
         EXPECT_FALSE(readServerAddress(url, &why)) << url;
         EXPECT_FALSE(why.empty()) << url;
+    }
+}
+
+TEST(RoomServerAddress, TheSiteAddressIsToldItsWebSocketScheme) {
+    const struct {
+        const char* url;
+        const char* hint;
+    } cases[] = {
+        {"http://games.example.org:8000", "write ws://games.example.org:8000"},
+        {"https://games.example.org", "write wss://games.example.org"},
+        {"HTTPS://games.example.org/rooms", "write wss://games.example.org/rooms"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(readServerAddress(c.url, &why)) << c.url;
+        EXPECT_NE(why.find(c.hint), std::string::npos) << c.url << ": " << why;
     }
 }
 
