@@ -88,4 +88,38 @@ FittedText fitText(const std::string& text, float points, int width, const Measu
     return best;
 }
 
+std::vector<std::string> wrapText(const std::string& line, int width,
+                                  const std::function<int(const std::string&)>& widthOf) {
+    std::vector<std::string> lines;
+    std::string current;
+    // A word wider than the width goes on lines of its own, as much of it on each as fits.
+    const auto breakWord = [&](std::string word) {
+        while (widthOf(word) > width) {
+            const std::vector<std::size_t> places = cutPlaces(word);
+            std::size_t cut = places.front();
+            for (std::size_t place : places)
+                if (place < word.size() && widthOf(word.substr(0, place)) <= width) cut = place;
+            lines.push_back(word.substr(0, cut));
+            word.erase(0, cut);
+        }
+        return word;
+    };
+    for (std::size_t at = 0; at <= line.size();) {
+        std::size_t end = line.find(' ', at);
+        if (end == std::string::npos) end = line.size();
+        const std::string word = line.substr(at, end - at);
+        at = end + 1;
+        if (word.empty() && !current.empty()) continue;
+        const std::string joined = current.empty() ? word : current + " " + word;
+        if (widthOf(joined) <= width) {
+            current = joined;
+            continue;
+        }
+        if (!current.empty()) lines.push_back(current);
+        current = breakWord(word);
+    }
+    if (!current.empty() || lines.empty()) lines.push_back(current);
+    return lines;
+}
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 // ellipsis. Every backend shares the rule; each only measures.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -28,5 +29,14 @@ float leastPoints(float points);
 // The text fitted to width pixels. At least its first character stays, even if that alone is
 // wider than the box.
 FittedText fitText(const std::string& text, float points, int width, const MeasureText& measure);
+
+// Before a line of a notice (lines separated by '\n'): the line is drawn large, as a room's code
+// to read out.
+inline constexpr char kLargeLine = '\f';
+
+// A line of a notice broken into lines no wider than `width` pixels, as `widthOf` measures them:
+// at its blanks, and a word wider than the width between whole characters. Never cut; a
+// single character wider than the width stays alone on its line.
+std::vector<std::string> wrapText(const std::string& line, int width, const std::function<int(const std::string&)>& widthOf);
 
 }  // namespace platform

@@ -72,7 +72,7 @@ public:
 
     // ---- What the player sees ----
     // A notice over the game until replaced, or for `shownFor`; "" hides it. Lines separated
-    // by '\n', large ones after lines::kLargeLine; a line wider than the screen wraps.
+    // by '\n', large ones after platform::kLargeLine; a line wider than the screen wraps.
     virtual void showNotice(const std::string& text, std::chrono::milliseconds shownFor = {}) = 0;
     // Takes the players' events for up to `ms` while the game is held up: true as soon as the
     // player asked to leave (Escape, the window closed).

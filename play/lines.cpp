@@ -16,7 +16,7 @@ std::string joiningHost(const std::string& where) { return "joining the game at 
 
 std::string roomToTell(const std::string& code, bool roomInBar, bool barFolded) {
     if (!roomInBar)
-        return "the room's code, to tell the other player:\n" + std::string(1, kLargeLine) + code + "\n" +
+        return "the room's code, to tell the other player:\n" + std::string(1, platform::kLargeLine) + code + "\n" +
                waitingForOther();
     return waitingForOther() + "\nroom " + code + ": give the other player its code or its link, " +
            (barFolded ? "under \"more\" above" : "above");

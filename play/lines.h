@@ -4,10 +4,10 @@
 // and how a match ended by the lockstep: each in one place below this one.)
 #include <string>
 
+#include "platform/text_fit.h"
+
 namespace play::lines {
 
-// Before a line of a notice: the line is drawn large, as a room's code to read out.
-inline constexpr char kLargeLine = '\f';
 // After a notice the player may leave.
 inline constexpr const char* kEscapeLeaves = "(Escape leaves)";
 

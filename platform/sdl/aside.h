@@ -10,14 +10,11 @@ namespace platform::sdl {
 
 class Window;
 
-// Before a line of a notice: the line is drawn large, as a room's code to read out.
-inline constexpr char kLargeLine = '\f';
-
 class Aside {
 public:
     // A notice shown over the game, centred, on a dark band, until replaced; "" hides it. It
-    // may hold several lines separated by '\n', and large ones (kLargeLine before a line, as
-    // notice.h says). Such as "waiting for the other player".
+    // may hold several lines separated by '\n', and large ones (platform::kLargeLine before a
+    // line, as notice.h says). Such as "waiting for the other player".
     void showNotice(const std::string& text);
     // The same notice, gone again after `shownFor`.
     void showNotice(const std::string& text, std::chrono::milliseconds shownFor);

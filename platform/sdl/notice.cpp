@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/sdl/fonts.h"
+#include "platform/text_fit.h"
 
 namespace platform::sdl {
 
@@ -43,18 +44,23 @@ bool Notice::show(const std::string& text, DamageTracker& damage) {
         float scale;
     };
     std::vector<Text> lines;
+    const float room = float(kCanvasWidth - 2 * kMargin);
+    const auto widthOf = [this](const std::string& line) { return fonts_.width(kFace, kPoints, kBold, false, line); };
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        const bool large = !line.empty() && line[0] == kLargeLine;
-        lines.push_back({large ? line.substr(1) : line, large ? kLarge : 1.0f});
+        if (!line.empty() && line[0] == kLargeLine) {
+            lines.push_back({line.substr(1), kLarge});
+            continue;
+        }
+        // A line wider than the canvas goes on as many as it takes, never cut at the edges.
+        for (std::string& part : wrapText(line, int(room), widthOf)) lines.push_back({std::move(part), 1.0f});
     }
-    // As large as fits across the canvas: a long line makes all of them smaller.
+    // As large as fits across the canvas: a large line too wide makes all of them smaller.
     auto widest = [&](float points) {
         float w = 0;
         for (const Text& t : lines) w = std::max(w, float(fonts_.width(kFace, points * t.scale, kBold, false, t.line)));
         return w;
     };
-    const float room = float(kCanvasWidth - 2 * kMargin);
     float points = kPoints;
     if (float w = widest(points); w > room) points = std::max(kSmallestPoints, std::floor(points * room / w));
     while (points > kSmallestPoints && widest(points) > room) points -= 1;

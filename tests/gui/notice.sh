@@ -41,6 +41,16 @@ c = bytes.fromhex('$under'); print(''.join('%02x' % (v * 79 // 255) for v in c))
     step "the notice hidden" ;;
   "notice hidden")
     expect_same "$WORK/menu.png" "$WORK/$line.png" 800x600+0+0 "the menu again"
+    step "a notice wider than the window wraps within it" ;;
+  "a long notice")
+    # Every line within the band's margins, none cut at the window's edges; on three lines or more.
+    for edge in 16x120+0+240 16x120+784+240; do  # (the band's rows: the menu's own white lies above)
+      colours=$(convert "$WORK/$line.png" -crop "$edge" +repage -format %c histogram:info:-)
+      ! grep -qi "#ffffff" <<<"$colours" || fail "the long notice runs into the window's edge ($edge)"
+    done
+    inked=$(convert "$WORK/$line.png" -crop 768x600+16+0 +repage -fill black +opaque white -scale 1x600! txt:- |
+      awk -F'[ ,:]+' 'NR > 1 && $0 !~ /#000000/ {print $2}' | wc -l)
+    [ "$inked" -gt 50 ] || fail "the long notice is not on several lines: $inked rows hold its letters"
     step "Escape while waiting aside" ;;
   "press Escape")
     cpu=$(cpu_percent "$GAME_PID" 3)
@@ -51,7 +61,7 @@ c = bytes.fromhex('$under'); print(''.join('%02x' % (v * 79 // 255) for v in c))
   [ "$line" = "press Escape" ] || echo go >&"$TALK_IN"
 done
 reap_game
-[ "$seen" = "notice on black;menu;notice over the menu;notice hidden;press Escape;" ] ||
+[ "$seen" = "notice on black;menu;notice over the menu;notice hidden;a long notice;press Escape;" ] ||
   fail "the program showed only: $seen"
 [ "$GAME_STATUS" -eq 0 ] || fail "the program ended with status $GAME_STATUS"
 echo "notice checks passed"

@@ -2,7 +2,7 @@
 // before any screen is loaded, a notice over the start menu and hidden again, and Escape
 // pressed while the game is held up, which ends the wait and still reaches the game at the
 // next hand-over. Says what it shows on standard output ("notice on black", "menu", "notice
-// over the menu", "notice hidden", "press Escape") and waits for a line on standard input, so
+// over the menu", "notice hidden", "a long notice", "press Escape") and waits for a line on standard input, so
 // that a script can look. Exits 0 when every step held.
 #include <algorithm>
 #include <chrono>
@@ -22,6 +22,11 @@ namespace {
 using platform::sdl::Window;
 
 constexpr const char* kNotice = "Waiting for the other player\non UDP port 7350";
+// A line far wider than the window, as a refused certificate's is.
+constexpr const char* kLongNotice =
+    "the certificate of rooms.example.org is not trusted: self-signed certificate in certificate chain; the "
+    "connection to wss://rooms.example.org:8443/rooms is refused (a private authority is given by SSL_CERT_FILE)\n"
+    "(Escape leaves)";
 
 // Tells the script what the window shows, and waits for its word to go on.
 void showAndWait(const char* what) {
@@ -89,6 +94,9 @@ private:
         look("notice over the menu");
         window_.aside().showNotice("");
         look("notice hidden");
+        window_.aside().showNotice(kLongNotice);
+        look("a long notice");
+        window_.aside().showNotice("");
         window_.aside().showNotice("Press Escape");
         std::puts("press Escape");
         std::fflush(stdout);

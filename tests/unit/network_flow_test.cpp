@@ -218,6 +218,21 @@ TEST(NetworkFlow, RefusalsAreToldAndAKeptSeatIsForgottenOnlyWhenGone) {
     hostThread.join();
 }
 
+// A host whose room expired before anyone joined is told so, and no token of his is kept to
+// take a seat back that never was.
+TEST(NetworkFlow, AHostWhoseRoomExpiredIsToldSoAndKeepsNoToken) {
+    server::TableLimits limits;
+    limits.roomExpiry = std::chrono::milliseconds(300);
+    tests::MemoryRooms rooms(limits);
+    Side host(rooms);
+    host.play();
+    EXPECT_EQ(host.status, 2);
+    const std::string told = host.err.str();
+    EXPECT_NE(told.find("no one joined room " + host.front.code() + " in time"), std::string::npos) << told;
+    EXPECT_EQ(told.find(play::lines::takeSeatBackLater(false)), std::string::npos) << told;
+    EXPECT_TRUE(host.front.kept.empty());
+}
+
 // The server drops the guest's connection in mid-match: his link takes the seat back by itself,
 // and the match goes on to its end on both sides as if nothing happened.
 TEST(NetworkFlow, AConnectionDroppedByTheServerIsTakenBack) {

@@ -166,3 +166,31 @@ TEST(TextFit, AnAlignedTextWiderThanItsBoxStartsAtTheBoxsLeftSoOnlyItsEndIsCut) 
 }
 
 }  // namespace
+
+// A notice's line wider than the screen wraps at its blanks; a word wider than the screen is
+// broken between whole characters; nothing is lost, and no line is wider than the width (but a
+// lone character that is).
+TEST(TextWrap, ALineWiderThanTheWidthWrapsAtItsBlanksAndNothingIsLost) {
+    FakeFont font;
+    const auto widthOf = [&font](const std::string& text) { return font(text, 10).w; };  // 10 px a letter
+    struct Case {
+        std::string line;
+        int width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"fits as it is", 200, {"fits as it is"}},
+        {"", 50, {""}},
+        {"the untrusted certificate: set SSL_CERT_FILE", 160,
+         {"the untrusted", "certificate: set", "SSL_CERT_FILE"}},
+        {"two  blanks here", 90, {"two", "blanks", "here"}},
+        {"ABCDEFGHIJKL ok", 50, {"ABCDE", "FGHIJ", "KL ok"}},
+        // ("é" as a letter and its mark, never parted.)
+        {"e\xCC\x81" "e\xCC\x81" "e\xCC\x81", 20, {"e\xCC\x81" "e\xCC\x81", "e\xCC\x81"}},
+        {"W", 5, {"W"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = platform::wrapText(c.line, c.width, widthOf);
+        EXPECT_EQ(lines, c.lines) << c.line;
+    }
+}
