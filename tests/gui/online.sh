@@ -3,16 +3,17 @@
 # machine: the host opens a room and shows its code, large, while he waits; the guest joins by
 # that code. Keys sent to each window steer that player's mallet on both screens, both screens
 # show the same game, the window's title shows the round trip, and once the guest leaves, a new
-# guest joins the host's room on his start menu.
+# guest joins the host's room on his start menu. A server that never answers is waited on with
+# a notice, and Escape leaves meanwhile.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 source "$here/two_windows.sh"
 game=${1:?usage: online.sh path/to/blixo-blaxo path/to/blixo-rooms}
 rooms=${2:?usage: online.sh path/to/blixo-blaxo path/to/blixo-rooms}
 export HOME=$WORK SDL_AUDIODRIVER=dummy  # (each game keeps its recording of the match there)
-server= host= guest=
-# The server and both games are stopped too, however the test ends.
-trap 'status=$?; set +e; for p in $guest $host $server; do end_process "$p" 10; done; (exit $status); end_test' EXIT
+server= host= guest= silent=
+# The servers and both games are stopped too, however the test ends.
+trap 'status=$?; set +e; for p in $guest $host $server $silent; do end_process "$p" 10; done; (exit $status); end_test' EXIT
 
 step "the room server starts"
 start_room_server "$rooms"
@@ -101,5 +102,28 @@ wait_for_menu "$WORK/again.png" 30 guest_at
 keys_to "$guest_window" type --delay 120 Cy
 expect_windows_agree "$WORK/again-names.png" "the names after the new guest joined" 5 1
 GAME_PID=$host
+
+step "a server that takes the connection and never answers: the window says so, and Escape leaves"
+python3 -c '
+import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen()
+print(s.getsockname()[1], flush=True)
+held = []
+while True:
+    held.append(s.accept())' >"$WORK/silent.port" &
+silent=$!
+until silent_port=$(head -n1 "$WORK/silent.port") && [ -n "$silent_port" ]; do sleep 0.05; done
+start_game "$game" --window --online --server="ws://127.0.0.1:$silent_port"
+mute=$GAME_PID
+mute_window=$(place_window "$mute" 800)
+end=$((SECONDS + 5))
+until shot "$WORK/silent.png" && [ "$(tallest_white_rows "$WORK/silent.png" 800)" -ge 15 ]; do
+  [ $SECONDS -lt $end ] || fail "the window waiting on a silent server shows no notice"
+  sleep 0.3
+done
+keys_to "$mute_window" key Escape
+expect_game_ends 3 "Escape while the server does not answer"
 
 echo "online window checks passed"
