@@ -47,6 +47,9 @@ std::string badServer(const std::string& url, const std::string& why) {
 std::string notBegun(const std::string& code) {
     return "the match in room " + code + " has not begun yet: try again once it has";
 }
+std::string waitingForMatch(const std::string& code) {
+    return "the match in room " + code + " has not begun yet: waiting for it";
+}
 std::string takeSeatBackLater(bool page) {
     return page ? "load the page again to take your seat back" : "run the same command again to take your seat back";
 }

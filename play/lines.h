@@ -32,6 +32,7 @@ std::string notACode(const std::string& typed);
 std::string noServerNamed();
 std::string badServer(const std::string& url, const std::string& why);
 std::string notBegun(const std::string& code);
+std::string waitingForMatch(const std::string& code);
 // A seat not taken back but still held: how to try again (the page is loaded again, the
 // window's game started again).
 std::string takeSeatBackLater(bool page);

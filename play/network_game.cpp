@@ -36,6 +36,7 @@ class Patience {
 public:
     explicit Patience(Front& front) : front_(front) {}
     void giveUpAfter(Clock::duration wait) { giveUp_ = Clock::now() + wait; }
+    void waitAsLongAsItTakes() { giveUp_ = Clock::time_point::max(); }
     void watch(const platform::Link* link) { link_ = link; }
     bool left() const { return left_; }
     session::KeepWaiting keepWaiting() {
@@ -106,6 +107,29 @@ Met greetHost(Meeting meeting, Patience& patience, const std::string& unanswered
     return meeting.link->farewell().empty() ? unanswered : meeting.link->farewell();
 }
 
+// A watcher come before the match began waits for it, for as long as the room is there: the
+// players' messages until the host's welcome are the match so far.
+Met awaitMatch(Front& front, Meeting meeting, Patience& patience) {
+    std::optional<session::wire::Welcome> welcome = session::welcomeOf(meeting.history);
+    if (!welcome) {
+        front.showNotice(lines::waitingForMatch(meeting.code) + "\n" + lines::kEscapeLeaves);
+        patience.watch(meeting.link.get());
+        patience.waitAsLongAsItTakes();
+    }
+    const session::KeepWaiting keepWaiting = patience.keepWaiting();
+    while (!welcome && keepWaiting()) {
+        const platform::Link::Arrival arrival = meeting.link->receive(100);
+        if (arrival.kind == platform::Link::Arrival::Kind::Gone) break;
+        if (arrival.kind != platform::Link::Arrival::Kind::Datagram) continue;
+        if (auto message = session::readFrame(arrival.bytes)) meeting.history.push_back(std::move(*message));
+        welcome = session::welcomeOf(meeting.history);
+    }
+    if (patience.left()) return "";
+    if (!welcome) return meeting.link->farewell().empty() ? lines::matchOver() : meeting.link->farewell();
+    meeting.welcome = *welcome;
+    return meeting;
+}
+
 // Meets the other player in a room: opens it and waits for a guest, takes its guest's seat (or
 // back a seat kept), or watches its match.
 Met meetOnline(Front& front, const Place& place, Patience& patience) {
@@ -161,6 +185,7 @@ Met meetOnline(Front& front, const Place& place, Patience& patience) {
     front.showRoom({meeting.code, meeting.seat, -1, 0});
     if (watching || !token.empty()) {
         meeting.history = meeting.room->takeLog();
+        if (watching) return awaitMatch(front, std::move(meeting), patience);
         const std::optional<session::wire::Welcome> welcome = session::welcomeOf(meeting.history);
         if (!welcome) return lines::notBegun(meeting.code);
         meeting.welcome = *welcome;

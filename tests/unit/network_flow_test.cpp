@@ -312,4 +312,23 @@ TEST(NetworkFlow, AWatcherCatchesUpAndFollowsTheMatch) {
     EXPECT_EQ(looks(host.out.str()), looks(guest.out.str()));
 }
 
+// A watcher come before the guest is told the match has not begun, waits for it, and follows it
+// from its start.
+TEST(NetworkFlow, AWatcherComeBeforeTheMatchWaitsForIt) {
+    tests::MemoryRooms rooms;
+    Side host(rooms, kHostScript), guest(rooms, kGuestScript), watcher(rooms, "wait 30000\n");
+    std::thread hostThread([&] { host.play(); });
+    const std::string code = codeOf(host);
+    std::thread watcherThread([&] { watcher.play(code, true); });
+    while (!shown(watcher.front.notices(), play::lines::waitingForMatch(code))) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(300ms);
+    guest.play(code);
+    watcherThread.join();
+    hostThread.join();
+    EXPECT_EQ(watcher.status, 0) << watcher.err.str();
+    EXPECT_TRUE(watcher.out.str().starts_with("watching " + code + "\n")) << watcher.out.str();
+    EXPECT_TRUE(watcher.out.str().ends_with("ended\n")) << watcher.out.str();
+    EXPECT_EQ(looks(host.out.str()), looks(guest.out.str()));
+}
+
 }  // namespace
