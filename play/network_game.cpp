@@ -230,10 +230,36 @@ public:
             front_.showRoom({meeting_.code, meeting_.seat, watching ? -1 : meeting_.room->roundTripMs(),
                              meeting_.room->watchers()});
         }
-        return players_.next(outside);
+        // A guest who clicks what only the host decides is told so, in place of nothing.
+        Told told(outside, [this](const platform::Input& input) {
+            if (meeting_.seat == session::kGuestSeat && rules::onlyTheHostClicks(input))
+                front_.showNotice(lines::hostDecides(), std::chrono::seconds(3));
+        });
+        return players_.next(told);
     }
 
 private:
+    // What the players hand over, looked at on its way.
+    class Told final : public platform::Outside {
+    public:
+        Told(platform::Outside& to, std::function<void(const platform::Input&)> look)
+            : to_(to), look_(std::move(look)) {}
+        std::int64_t now() const override { return to_.now(); }
+        long long passes() const override { return to_.passes(); }
+        bool inLoop() const override { return to_.inLoop(); }
+        void setTimeOfDay(std::int64_t seconds) override { to_.setTimeOfDay(seconds); }
+        void send(platform::Input input) override {
+            look_(input);
+            to_.send(std::move(input));
+        }
+        void runUntil(std::int64_t moment) override { to_.runUntil(moment); }
+        bool runPasses(int count) override { return to_.runPasses(count); }
+
+    private:
+        platform::Outside& to_;
+        std::function<void(const platform::Input&)> look_;
+    };
+
     Front& front_;
     platform::InputSource& players_;
     const Meeting& meeting_;

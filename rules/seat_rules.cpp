@@ -116,4 +116,15 @@ std::vector<Input> SeatRules::become(int seat, const Input& input) {
     return {};
 }
 
+bool onlyTheHostClicks(const Input& input) {
+    if (input.kind != Input::Kind::Click) return false;
+    const auto on = [&input](const char* form, const char* control) {
+        return input.text == std::string(form) + "." + control;
+    };
+    return std::any_of(std::begin(StartMenu::kLevels), std::end(StartMenu::kLevels),
+                       [&](const char* level) { return on(StartMenu::kName, level); }) ||
+           on(StartMenu::kName, StartMenu::kNext) || on(screens::Results::kName, screens::Results::kPlay) ||
+           on(screens::Results::kName, screens::Results::kMenu);
+}
+
 }  // namespace rules

@@ -37,4 +37,8 @@ private:
     std::array<std::map<int, int>, 2> down_;
 };
 
+// A click that is the host's alone to make (a level, NEXT, the results' PLAY and MENU): the
+// guest's does nothing in the shared game, and his machine tells him so.
+bool onlyTheHostClicks(const platform::Input& input);
+
 }  // namespace rules

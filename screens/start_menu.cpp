@@ -27,8 +27,7 @@ void StartMenu::design() {
     const Color green = rgb(0, 192, 0);
 
     for (int n = 1; n <= 3; ++n) {
-        std::string name = "Label" + std::to_string(n);
-        Control& c = add(label(name, 150, n == 1 ? 1335 : n == 2 ? 2130 : 2940, 2790, 645,
+        Control& c = add(label(kLevels[n - 1], 150, n == 1 ? 1335 : n == 2 ? 2130 : 2940, 2790, 645,
                                "LEVEL " + std::to_string(n), look::kWhite, level));
         c.onClick = [this, n] { chooseLevel(n); };
     }

@@ -17,6 +17,7 @@ public:
     static constexpr char kName[] = "Form4";
     static constexpr char kName1[] = "Text1", kAge1[] = "Text2", kName2[] = "Text3", kAge2[] = "Text4";
     static constexpr char kNext[] = "Image1", kExit[] = "Image2", kHelp[] = "Image3";
+    static constexpr const char* kLevels[] = {"Label1", "Label2", "Label3"};  // LEVEL 1, 2 and 3
     static constexpr char kDisc[] = "b", kFrame[] = "Shape1";
     void sbmov();  // the disc loop
 
