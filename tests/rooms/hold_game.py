@@ -12,7 +12,7 @@
 - Either way both sides play the whole level-3 match to the same results screen, print the same
   lines (every digest on the way compared), and neither prints "lost".
 
-The two run side by side; each prints how much longer than the match its host took.
+The two run side by side; each prints how much later than its script its host's match ended.
 """
 import os
 import pathlib
@@ -26,12 +26,13 @@ import time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "net"))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from room_server import start_server, stop_server  # noqa: E402
-from whole_match import LAST_LOOK, MATCH_FROM, Checks, Side, check_match, guest_script, host_script  # noqa: E402
+from whole_match import GUEST_ENDS, LAST_LOOK, MATCH_FROM, Checks, Side, check_match, guest_script, host_script  # noqa: E402,E501
 
 check = Checks()
 PAUSE = 8
 PAUSE_AT = (MATCH_FROM + 30000) / 1000  # seconds after the guest started, about the match's 30th second
 MATCH_TAKES = (LAST_LOOK + 6000) / 1000  # the host's script, in real time without a pause
+MATCH_ENDS = GUEST_ENDS / 1000  # the guest leaves, and the host's match ends with 'left'
 
 
 def pause(process, name):
@@ -60,7 +61,8 @@ def play(rooms, driver, folder, stopped):
         pause(server if stopped == "server" else guest.process, f"{stopped}")
         guest.finish(MATCH_TAKES + PAUSE + 60)
         host.finish(MATCH_TAKES + PAUSE + 70)
-        print(f"{stopped}: the host took {host.took() - MATCH_TAKES:.1f} s longer than the match's own time")
+        print(f"{stopped}: the host's match ended {host.took() - MATCH_ENDS:.1f} s later than it would in real time "
+              f"(its start and the pause of {PAUSE} s included)")
         for side in (host, guest):
             check(side.status == 0 and side.errors == "",
                   f"{stopped} stopped: the {side.name} plays through: status {side.status}, {side.errors!r}")
