@@ -48,6 +48,11 @@ public:
         int seconds = 0;
     };
     virtual std::optional<Away> away() const { return std::nullopt; }
+
+    // How long the match waits on a silent other machine before counting it lost, while away()
+    // says nothing: a direct link's few seconds; a room's as long as it would hold a seat, as the
+    // room tells when a silent player counts as dropped, or its own link does.
+    virtual int silenceLostAfterMs() const { return 5000; }
 };
 
 }  // namespace platform

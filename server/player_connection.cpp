@@ -118,6 +118,12 @@ void PlayerConnection::drop() {
     beast::get_lowest_layer(ws_).socket().close(ignored);
 }
 
+void PlayerConnection::ping() {
+    if (!open_ || dropped_ || closing_ || pinging_) return;
+    pinging_ = true;
+    ws_.async_ping({}, [self = shared_from_this()](boost::system::error_code) { self->pinging_ = false; });
+}
+
 void PlayerConnection::write() {
     if (dropped_) return;
     if (waiting_.empty()) {

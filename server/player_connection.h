@@ -28,6 +28,9 @@ public:
     void end(websocket::close_code code, std::string_view reason, Time now);
     // Closes the socket at once: nothing more is written.
     void drop();
+    // A WebSocket ping, which the player's socket answers by itself while his program runs
+    // (one at a time; none while closing).
+    void ping();
 
     Time since() const { return since_; }
     Time lastHeard() const { return lastHeard_; }
@@ -54,7 +57,7 @@ private:
     std::deque<Outgoing> waiting_;
     std::size_t backlog_ = 0, mostBacklog_;
     bool watcher_ = false, behind_ = false;
-    bool open_ = false, writing_ = false, dropped_ = false, gone_ = false, closeSent_ = false, tooFast_ = false;
+    bool open_ = false, writing_ = false, pinging_ = false, dropped_ = false, gone_ = false, closeSent_ = false, tooFast_ = false;
     std::optional<websocket::close_reason> closing_;
     std::optional<Time> endingSince_;
 };

@@ -36,6 +36,9 @@ std::uint32_t secondsLeft(Time until, Time now) {
     return std::uint32_t(std::max<long long>(left, 0));
 }
 
+// The other player of a held seat is told again this often how long it is held.
+constexpr auto kAwayRetold = std::chrono::seconds(1);
+
 }  // namespace
 
 RoomTable::RoomTable(TableLimits limits, std::optional<char> shard, RandomBytes random, Listener& listener)
@@ -353,6 +356,7 @@ void RoomTable::leave(ConnectionId id, Time now, Leaving how) {
     mine.player.reset();
     if (how == Leaving::Dropped && room.inMatch && !room.outgrown) {
         mine.heldUntil = now + limits_.rejoinWait;
+        mine.awayTold = now;
         const rooms::Away away{secondsLeft(*mine.heldUntil, now)};
         if (other.player) listener_.deliver(*other.player, away);
         return tellWatchers(room, away);
@@ -433,6 +437,15 @@ void RoomTable::sweep(Time now) {
             if (seat.heldUntil && now >= *seat.heldUntil) overdue.emplace_back(code, host);
         }
     }
+    for (auto& [code, room] : rooms_) {
+        for (const bool host : {true, false}) {
+            Seat& seat = host ? room.host : room.guest;
+            const Seat& other = host ? room.guest : room.host;
+            if (!seat.heldUntil || now >= *seat.heldUntil || now - seat.awayTold < kAwayRetold) continue;
+            seat.awayTold = now;
+            if (other.player) listener_.deliver(*other.player, rooms::Away{secondsLeft(*seat.heldUntil, now)});
+        }
+    }
     for (const auto& [code, host] : expired) {
         refuse(host, Refusal::Expired, code, now);
     }
@@ -480,6 +493,12 @@ bool RoomTable::seated(ConnectionId id) const {
 bool RoomTable::watching(ConnectionId id) const {
     const auto found = players_.find(id);
     return found != players_.end() && found->second.watcher;
+}
+
+bool RoomTable::playing(ConnectionId id) const {
+    const auto found = players_.find(id);
+    if (found == players_.end() || found->second.code.empty() || found->second.watcher) return false;
+    return rooms_.at(found->second.code).inMatch;
 }
 
 bool RoomTable::hasPlayed(ConnectionId id) const {

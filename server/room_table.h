@@ -83,7 +83,8 @@ public:
     // A watcher that fell too far behind (its connection said so): refused behind and let go.
     void behind(ConnectionId id, Time now);
     // Ends the rooms whose host waited too long for a guest, gives up the seats held past the
-    // rejoin wait, and forgets old wrong codes.
+    // rejoin wait, tells the other player of a held seat again each second how long it is held
+    // (so that his link hears its server while nothing else comes), and forgets old wrong codes.
     void sweep(Time now);
     // Every connection refused for the server's shutdown.
     void shutdown(Time now);
@@ -95,6 +96,9 @@ public:
     // A watcher counts as seated too.
     bool seated(ConnectionId id) const;
     bool watching(ConnectionId id) const;
+    // Whether the connection is a player of a match being played: should it drop, its seat is
+    // held for it.
+    bool playing(ConnectionId id) const;
     bool hasPlayed(ConnectionId id) const;
     std::optional<std::string> roomOf(ConnectionId id) const;
     std::size_t rooms() const { return rooms_.size(); }
@@ -108,6 +112,7 @@ private:
         std::optional<ConnectionId> player;
         std::string token;
         std::optional<Time> heldUntil;  // while held for a dropped player
+        Time awayTold;                  // when the other player was last told how long it is held
         std::string voided;             // the token of the last player whose held seat was given up
         bool taken() const { return player || heldUntil; }
     };

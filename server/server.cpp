@@ -32,6 +32,11 @@ void secureRandom(std::span<std::uint8_t> bytes) {
 constexpr std::size_t kSocketsToSayBusy = 64;
 constexpr auto kLastCall = std::chrono::milliseconds(1500);  // shutting down: then every socket goes
 constexpr auto kClosingTime = std::chrono::seconds(2);       // a close the peer never answers
+// A player of a match is pinged once he has been quiet a second (his socket answers while his
+// program runs), and one that stays quiet so long is taken as dropped: his seat is held for him
+// as for a connection that closed, and the other player is told at once rather than waiting.
+constexpr auto kPingQuiet = std::chrono::seconds(1);
+constexpr auto kSilentInMatch = std::chrono::seconds(3);
 
 // A line on standard output, unless whoever reads it has fallen behind: a full pipe must not
 // stop every room (a line that fits in a pipe's atomic write never blocks once it polls ready).
@@ -193,17 +198,25 @@ void Server::sweep() {
             if (now - *ending >= kClosingTime) stuck.push_back(player);
         } else if (!table_.seated(id) && now - player->since() >= options_.greeting) {
             late.emplace_back(id, "no room opened or joined in time");
+        } else if (table_.playing(id) && now - player->lastHeard() >= kSilentInMatch) {
+            late.emplace_back(id, "silent too long");
         } else if (!table_.watching(id) && now - player->lastHeard() >= options_.silence) {
             // (A watcher need not say anything: it is let go when it stops reading.)
             late.emplace_back(id, "silent too long");
+        } else if (table_.playing(id) && now - player->lastHeard() >= kPingQuiet) {
+            player->ping();
         }
     }
     for (const auto& [id, reason] : late) fault(id, reason);
     for (const auto& player : stuck) player->drop();
     table_.sweep(now);
     // Often enough to keep the shortest limit to within a fifth of itself.
+    // (A room's expiry is one of them: a short one is kept as closely as the others.)
+    using std::chrono::duration_cast, std::chrono::milliseconds;
     const auto shortest = std::min({options_.greeting, options_.silence,
-                                    std::chrono::duration_cast<std::chrono::milliseconds>(options_.table.rejoinWait)});
+                                    duration_cast<milliseconds>(options_.table.rejoinWait),
+                                    duration_cast<milliseconds>(options_.table.roomExpiry),
+                                    duration_cast<milliseconds>(kSilentInMatch)});
     sweeper_.expires_after(std::clamp(shortest / 5, std::chrono::milliseconds(20), std::chrono::milliseconds(1000)));
     sweeper_.async_wait([this](boost::system::error_code error) {
         if (!error) sweep();

@@ -16,8 +16,6 @@ using platform::Input;
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
-// After this long with nothing from the other machine, the connection is lost.
-constexpr auto kLostAfter = std::chrono::seconds(5);
 constexpr double kTickMs = 1000.0 / platform::kPassesPerSecond;
 // The input delay drops by a tick at most this often, so that a moment's good luck on the
 // network does not make the next tick wait.
@@ -240,7 +238,7 @@ bool Lockstep::waitForTheirs() {
         // While a dropped connection may come back the match waits; a watcher waits as long as
         // the room is there.
         if (watching() || link_.away()) lastHeard_ = now;
-        if (now - lastHeard_ > kLostAfter) {
+        if (now - lastHeard_ > milliseconds(link_.silenceLostAfterMs())) {
             stop(End::Lost);
             return false;
         }

@@ -47,6 +47,10 @@ constexpr auto kAnswerWithin = std::chrono::seconds(5);
 // The other player's seat held: the wait is kept a little longer than the server said, in case
 // its word that it ended is late, but not for ever.
 constexpr auto kOtherSlack = std::chrono::seconds(8);
+// A paired link hears the other player's messages and pings, or, while his seat is held, the
+// server's word of it each second; one that hears nothing this long counts as dropped. (The
+// server takes a player silent for 3 s as dropped and says so at once.)
+constexpr auto kSilentAfter = std::chrono::seconds(6);
 // What the link keeps of its own messages, to send again what a drop lost.
 constexpr std::size_t kKeptBytes = 1 << 20;
 
@@ -78,6 +82,7 @@ struct RoomLink::State {
     std::size_t ownInLog = 0, theirsInLog = 0;
     // After a drop: taking the seat back, over a new connection when one is up.
     bool reconnecting = false, socketUp = true;
+    Clock::time_point heardAt = Clock::now();      // when the server was last heard
     Clock::time_point giveUpAt, nextTry, answerBy;
     Clock::duration retry = kFirstRetry;
     Clock::duration hold = kUsualHold;             // how long the server holds a dropped player's seat
@@ -186,8 +191,15 @@ void RoomLink::pump(int ms) {
         socket_->receive(s.entered && !s.reconnecting      ? std::min(ms, msBetween(now, s.pingDue))
                          : s.reconnecting && !s.catchingUp ? std::min(ms, msBetween(now, s.answerBy))
                                                            : ms);
+    if (message.kind != Kind::Nothing) s.heardAt = s.clock();
     switch (message.kind) {
-    case Kind::Nothing: return;
+    case Kind::Nothing:
+        // A connection that stays open but brings nothing is as good as dropped. (Its socket is
+        // not closed: that would wait on a server that does not answer; the next one replaces it.)
+        if (s.paired && !s.reconnecting && s.seat != 0 && reconnect_ && !code_.empty() &&
+            s.clock() - s.heardAt >= kSilentAfter)
+            dropped();
+        return;
     case Kind::Closed:
         // A player's seat is held after a drop: he takes it back over a new connection.
         if (s.reconnecting || (s.paired && s.seat != 0 && reconnect_ && !code_.empty())) return dropped();
@@ -328,7 +340,7 @@ void RoomLink::dropped() {
 
 void RoomLink::timeBy(Now now) {
     state_->clock = std::move(now);
-    state_->pingDue = state_->allowedAt = state_->clock();
+    state_->pingDue = state_->allowedAt = state_->heardAt = state_->clock();
 }
 
 void RoomLink::giveUp() {
@@ -434,6 +446,10 @@ std::optional<platform::Link::Away> RoomLink::away() const {
     // (A wait the server never ended is not waited out for ever.)
     if (s.otherBackBy && now < *s.otherBackBy + kOtherSlack) return Away{false, secondsUntil(*s.otherBackBy)};
     return std::nullopt;
+}
+
+int RoomLink::silenceLostAfterMs() const {
+    return int(std::chrono::duration_cast<milliseconds>(state_->hold + kOtherSlack).count());
 }
 
 int RoomLink::roundTripMs() const { return int(std::lround(state_->roundTrip)); }

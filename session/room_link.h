@@ -12,6 +12,11 @@
 // the log lacks, so that the game above meets no gap. A game started again takes its seat back
 // with rejoin(), and a watcher follows the room with watch(); each is given the log so far.
 //
+// A seated player's link hears its server all the time: the other player's messages, or the
+// server's word that his seat is held. A link that hears nothing for a few seconds though its
+// connection looks open (the server stopped, or the line stalled) counts as dropped, and takes
+// its seat back as after any drop.
+//
 // It measures the round trip to the other player through the server (a ping of its own every
 // second, answered by the other player's link) and keeps the connection from falling silent
 // while a host waits; it keeps what it sends within the rate the server takes (pausing the
@@ -94,6 +99,8 @@ public:
     // the host lets the seat open again, that the other player did not come back in time.
     std::string farewell() const override;
     std::optional<Away> away() const override;
+    // As long as the server holds a seat: it tells of the other player's silence itself.
+    int silenceLostAfterMs() const override;
 
 private:
     RoomLink(std::unique_ptr<platform::MessageSocket> socket, std::string server);

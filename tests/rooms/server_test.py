@@ -346,6 +346,49 @@ def a_room_nobody_joins_expires(server):
     host.close()
 
 
+def rooms_expire_in_their_time(server):
+    """On a server whose other limits are long, a short expiry is kept as closely: rooms opened
+    a third of a second apart each close within a fifth of the expiry after it."""
+    expiry = 1.0
+    rooms = []
+    for _ in range(3):
+        host, code = open_room(server)
+        rooms.append((host, code, time.monotonic()))
+        time.sleep(expiry / 3)
+    for host, code, opened in rooms:
+        got = host.recv()
+        took = time.monotonic() - opened
+        assert got == f"refused expired {code}", got
+        assert expiry <= took + 0.05 and took < expiry * 1.25, f"room {code} closed after {took:.2f} s, not {expiry}"
+        host.close()
+
+
+def a_silent_player_of_a_match_is_held_as_dropped(server):
+    """A player of a match whose socket stays open but answers nothing (his program stopped) is
+    taken as dropped within a few seconds: the other player, whose socket answers the server's
+    pings, hears that his seat is held, and again each second with what is left of it; the
+    token takes the seat back."""
+    host, code = open_room(server)
+    guest, token = join_with_token(server, code)
+    assert host.recv() == "paired"
+    paired = time.monotonic()
+    assert host.recv() == "away 60"
+    took = time.monotonic() - paired
+    assert 2.5 < took < 5, f"the silent guest was taken as dropped after {took:.1f} s"
+    assert host.recv() == "away 59"
+    assert 0.7 < time.monotonic() - paired - took < 1.5, "the hold is told again a second later"
+    assert ending(guest) == (1008, "silent too long")
+    guest.close()
+    back = server.connect(f"?room={code}")
+    back.send(f"rejoin {code} {token}")
+    assert back.recv() == "rejoined 2"
+    assert back.recv() == "live"
+    while (got := host.recv()) != "back":
+        assert got.startswith("away "), got
+    back.close()
+    host.close()
+
+
 def each_address_behind_the_proxy_has_its_own_limits(server):
     def at(address):
         return {"header": [f"X-Real-IP: {address}"]}
@@ -432,6 +475,7 @@ def a_dropped_player_takes_his_seat_back_with_his_token(server):
     cut_line(back)
     assert host.recv() == "away 2"
     host.settimeout(WAIT)
+    assert host.recv() == "away 1"  # (told again a second later)
     assert host.recv() == "parted"
     refused(server, f"rejoin {code} {token}", f"refused late {code}")
     newcomer = join_room(server, code)  # the guest's seat is open again
@@ -554,6 +598,8 @@ def main():
                            "--rate=50", "--burst=20", "--max-message=16384", "--backlog=8192",
                            "--connections-per-address=4", "--tries-per-minute=3", "--trusted-proxy=127.0.0.1")
             servers.append(small)
+            brief = Server("--room-expiry-ms=1000")
+            servers.append(brief)
             unread = Server("--rooms-per-address=5000", "--connections-per-address=5000", read_lines=False)
             servers.append(unread)
             kept = Server("--rejoin-wait=2", "--log-bytes=16384", "--watchers=2", "--watcher-backlog=32768",
@@ -573,6 +619,8 @@ def main():
                 (a_sender_too_fast_is_closed, small),
                 (a_connection_that_asks_for_no_room_or_falls_silent_is_closed, small),
                 (a_room_nobody_joins_expires, small),
+                (rooms_expire_in_their_time, brief),
+                (a_silent_player_of_a_match_is_held_as_dropped, plain),
                 (each_address_behind_the_proxy_has_its_own_limits, small),
                 (a_reader_too_slow_is_let_go, small),
                 (a_dropped_player_takes_his_seat_back_with_his_token, kept),

@@ -238,6 +238,45 @@ TEST(Lockstep, WhatTheOtherMachineDoesEndsTheMatchWithItsMessage) {
     }
 }
 
+// A silent other machine is waited out as long as its link says (a room holds a silent player's
+// seat a minute, a direct link gives up after a few seconds): then the match is lost, and not
+// before; inputs that come within that time play on.
+TEST(Lockstep, ASilenceIsWaitedOutAsLongAsTheLinkSays) {
+    struct Case {
+        int lostAfterMs;
+        int silentMs;  // the other machine says nothing so long after its tenth tick
+        Lockstep::End end;
+    } cases[] = {
+        {300, 1200, Lockstep::End::Lost},
+        {3000, 1200, Lockstep::End::LeftHere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lostAfterMs);
+        Connection connection;
+        connection.host.lostAfterMs = c.lostAfterMs;
+        for (const auto& datagram : ticks(0, 10)) connection.guest.send(datagram);
+        std::thread later([&connection, &c] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.silentMs));
+            for (const auto& datagram : ticks(10, 40)) connection.guest.send(datagram);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        Waits player(1, 1000);
+        Lockstep lockstep(connection.host, player, hostSetup(1));
+        platform::headless::Witness witness;
+        platform::Machine machine(lockstep, witness);
+        play(lockstep, machine);
+        const auto took = std::chrono::steady_clock::now() - start;
+        later.join();
+        EXPECT_EQ(lockstep.end(), c.end);
+        if (c.end == Lockstep::End::Lost) {
+            EXPECT_GE(took, std::chrono::milliseconds(c.lostAfterMs));
+            EXPECT_LT(took, std::chrono::milliseconds(c.silentMs));
+        } else {
+            EXPECT_GE(lockstep.figures().ticks, 30) << "played on past the silence";
+        }
+    }
+}
+
 // A script's moments add up as its waits say, however they are split: the game is seen at
 // the first tick at or after each, so that two machines' scripts can name the same moments.
 TEST(Lockstep, ScriptMomentsAddUpAcrossTicks) {

@@ -49,7 +49,9 @@ public:
             c_.arrived_.notify_all();
         }
         std::string farewell() const override { return told; }
+        int silenceLostAfterMs() const override { return lostAfterMs; }
         std::string told;  // why the other end went, as a room server would say
+        int lostAfterMs = 5000;  // a silence of the other end that ends the match
 
     private:
         Connection& c_;

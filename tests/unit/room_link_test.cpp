@@ -369,6 +369,55 @@ TEST_F(RoomLinkPaired, ADroppedLinkTakesItsSeatBackAndFillsTheGap) {
     EXPECT_FALSE(host->away().has_value());
 }
 
+// A connection that stays open but brings nothing (the server stopped, the line stalled) counts
+// as dropped after a few seconds, and the seat is taken back over a new one; while the server
+// says each second that the other player's seat is held, the link is not silent, and the match
+// waits as long as that hold rather than a direct link's few seconds.
+TEST_F(RoomLinkPaired, ASilentServerCountsAsADrop) {
+    using namespace std::chrono_literals;
+    Clock::time_point now = Clock::now();
+    int connections = 0;
+    guest->timeBy([&now] { return now; });
+    guest->reconnectWith([this, &connections] {
+        ++connections;
+        return room.socket(Room::kGuest);
+    });
+    EXPECT_EQ(guest->silenceLostAfterMs(), 68000);
+    const auto quiet = [&](std::chrono::milliseconds span) {
+        for (const auto end = now + span; now < end; now += 100ms) guest->receive(0);
+    };
+    // The other player's seat held: the server's word of it each second is heard.
+    room.tell(Room::kGuest, "away 20");
+    guest->receive(0);
+    for (int left = 19; left > 0; --left) {
+        quiet(1s);
+        room.tell(Room::kGuest, "away " + std::to_string(left));
+        guest->receive(0);
+    }
+    EXPECT_EQ(connections, 0);
+    EXPECT_EQ(guest->silenceLostAfterMs(), 28000) << "the server's hold, learned";
+    room.tell(Room::kGuest, "back");
+    guest->receive(0);
+    quiet(5900ms);
+    EXPECT_EQ(connections, 0) << "not silent yet";
+    EXPECT_FALSE(guest->away().has_value());
+    quiet(300ms);  // (silent at 6 s; the new connection at the next look)
+    ASSERT_EQ(connections, 1);
+    ASSERT_TRUE(guest->away().has_value());
+    EXPECT_TRUE(guest->away()->here);
+    EXPECT_EQ(room.requests[Room::kGuest].back(), "rejoin " + kCode + " " + std::string(32, 'b'));
+    room.tell(Room::kGuest, "rejoined 2");
+    room.tell(Room::kGuest, "live");
+    quiet(200ms);
+    EXPECT_FALSE(guest->away().has_value());
+    // A host waiting for his guest hears nothing, and that is no drop.
+    host->letGo();
+    host->timeBy([&now] { return now; });
+    host->reconnectWith([] { return std::unique_ptr<platform::MessageSocket>(); });
+    for (const auto end = now + 10s; now < end; now += 100ms) host->connected(0);
+    EXPECT_FALSE(host->away().has_value());
+}
+
 // The seat held no longer: the waiting player is told the other did not come back; a link
 // whose seat was given up meanwhile says so, and one that cannot reach the server gives up.
 TEST_F(RoomLinkPaired, AWaitThatEndsWithoutTheOtherSaysSo) {

@@ -357,8 +357,11 @@ TEST_F(RoomTableTest, ASeatIsTakenBackOnlyWithItsTokenAndOnlyInTime) {
         now += c.waited;
         table.sweep(now);
         const auto swept = said.take();
-        EXPECT_EQ(swept,
-                  (c.dropped && c.waited >= 60s ? std::vector<std::string>{"1: parted"} : std::vector<std::string>{}));
+        // (A seat still held is told of again, with what is left of its wait.)
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(60s - c.waited).count();
+        EXPECT_EQ(swept, (!c.dropped              ? std::vector<std::string>{}
+                          : c.waited >= 60s       ? std::vector<std::string>{"1: parted"}
+                                                  : std::vector<std::string>{"1: away " + std::to_string(left)}));
         const std::string wrong(32, 'f');
         ask(table, 3, rooms::Rejoin{match.code, c.rightToken ? match.guestToken : wrong});
         std::vector<std::string> expected = c.said;
@@ -419,6 +422,35 @@ TEST_F(RoomTableTest, AHostWhoDoesNotComeBackLeavesTheGuestAloneAndBothDroppedHo
                                                      "5: refused full " + match.code, "end 5 refused"}));
     table.disconnect(3, now);
     EXPECT_EQ(said.take(), (std::vector<std::string>{"closed " + match.code}));
+}
+
+// The other player of a held seat hears of it each second, with what is left of the wait, so
+// that his link hears its server all along; the seat taken back, nothing more is said.
+TEST_F(RoomTableTest, AHeldSeatIsToldOfEachSecondUntilItIsTakenBack) {
+    auto table = makeTable();
+    const Match match = pair(table);
+    said.take();
+    EXPECT_TRUE(table.playing(1) && table.playing(2));
+    table.disconnect(2, now);
+    EXPECT_EQ(said.take(), (std::vector<std::string>{"1: away 60"}));
+    const std::pair<std::chrono::milliseconds, std::vector<std::string>> sweeps[] = {
+        {400ms, {}}, {1000ms, {"1: away 59"}}, {1500ms, {}}, {2000ms, {"1: away 58"}}, {4500ms, {"1: away 56"}},
+    };
+    const Time droppedAt = now;
+    for (const auto& [at, lines] : sweeps) {
+        SCOPED_TRACE(at.count());
+        table.sweep(droppedAt + at);
+        EXPECT_EQ(said.take(), lines);
+    }
+    now = droppedAt + 5s;
+    ask(table, 3, rooms::Rejoin{match.code, match.guestToken});
+    said.take();
+    table.sweep(now + 2s);
+    EXPECT_EQ(said.take(), std::vector<std::string>{});
+    // A host waiting for his guest plays no match: a silence of his is no drop.
+    auto waiting = makeTable();
+    open(waiting, 7);
+    EXPECT_FALSE(waiting.playing(7));
 }
 
 TEST_F(RoomTableTest, TheHostLetsADroppedGuestGoAndShutdownClosesTheRoomsOfHeldSeats) {
