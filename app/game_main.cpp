@@ -150,10 +150,11 @@ int playOverNetwork(const Options& options, platform::sdl::WindowMode mode) {
     const play::Outcome outcome = play::playNetworkGame(front, place);
     if (!outcome.met) {
         if (outcome.why.empty()) return 0;  // the player left first
-        // A line the player should read, on the window a moment before it closes.
+        // Told at once, and on the window a moment before it closes.
+        fail(outcome.why, 0);
         window->aside().showNotice(outcome.why + "\n" + play::lines::closingIn(5));
         window->aside().waitAside(5000);
-        return fail(outcome.why, 1);
+        return 1;
     }
     using End = session::Lockstep::End;
     if (outcome.end == End::Playing || outcome.end == End::LeftHere) return 0;

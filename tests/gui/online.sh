@@ -126,4 +126,29 @@ done
 keys_to "$mute_window" key Escape
 expect_game_ends 3 "Escape while the server does not answer"
 
+step "a room no one joined in time: the host is told at once, keeps no token, and the window closes"
+end_process "$server" 10
+start_room_server "$rooms" --room-expiry-ms=1500
+: >"$GAME_ERR"
+start_game "$game" --window --online --server="$url"
+lonely=$GAME_PID
+place_window "$lonely" 800 >/dev/null
+opened=$SECONDS
+until grep -q "no one joined room" "$GAME_ERR"; do
+  [ $((SECONDS - opened)) -le 4 ] || fail "the host whose room expired was not told within 4 s: $(cat "$GAME_ERR")"
+  sleep 0.1
+done
+! grep -q "run the same command again" "$GAME_ERR" || fail "the host is told to take back a seat he never had"
+lonely_code=$(room_code)
+[ -n "$lonely_code" ] && [ ! -e "$WORK/.local/state/blixo-blaxo/rooms/$lonely_code.host" ] ||
+  fail "a token was kept for the expired room $lonely_code"
+GAME_PID=$lonely
+end=$((SECONDS + 8))
+while kill -0 "$lonely" 2>/dev/null; do
+  [ $SECONDS -lt $end ] || fail "the window of the expired room did not close within 8 s"
+  sleep 0.1
+done
+reap_game
+[ "$GAME_STATUS" -eq 1 ] || fail "the game whose room expired ended with status $GAME_STATUS, not 1"
+
 echo "online window checks passed"

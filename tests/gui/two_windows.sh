@@ -3,8 +3,8 @@
 
 # Starts the room server (the program $1) on a free port of this machine: its process in
 # `server`, its address for the games in `url`; returns once it listens.
-start_room_server() {  # blixo-rooms
-  "$1" --port=0 --listen=127.0.0.1 >"$WORK/rooms.out" 2>&1 &
+start_room_server() {  # blixo-rooms [option...]
+  "$1" --port=0 --listen=127.0.0.1 "${@:2}" >"$WORK/rooms.out" 2>&1 &
   server=$!
   local end=$((SECONDS + 20))
   until url=$(sed -n 's|^blixo-rooms: listening on http://\(.*\)$|ws://\1|p' "$WORK/rooms.out") && [ -n "$url" ]; do
