@@ -1,10 +1,18 @@
 #include "play/open_door.h"
 
+#include <chrono>
 #include <utility>
 
 #include "platform/screens.h"
 
 namespace play {
+
+namespace {
+
+// Why the guest went is read for this long over the start menu; then only what the host waits for.
+constexpr auto kWhyShownFor = std::chrono::seconds(5);
+
+}  // namespace
 
 OpenDoor::OpenDoor(platform::InputSource& players, ShowNotice showNotice, Game& game, platform::Link& link,
                    std::string waiting, const std::string& why, bool room)
@@ -24,9 +32,16 @@ bool OpenDoor::next(platform::Outside& outside) {
         first_.clear();
         onMenu_ = !onMenu;  // shown again
     }
+    const auto now = std::chrono::steady_clock::now();
     if (onMenu != onMenu_) {
         onMenu_ = onMenu;
-        showNotice_(!onMenu ? "" : first_.empty() ? waiting_ : std::exchange(first_, ""));
+        const bool first = onMenu && !first_.empty();
+        showNotice_(!onMenu ? "" : first ? std::exchange(first_, "") : waiting_);
+        if (first) whyGoes_ = now + kWhyShownFor;
+    }
+    if (whyGoes_ && now >= *whyGoes_) {
+        whyGoes_.reset();
+        if (onMenu) showNotice_(waiting_);
     }
     if (onMenu && knocking) {
         knocked = true;

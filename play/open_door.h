@@ -1,9 +1,12 @@
 #pragma once
 // The host's own game after his guest went, in which a new guest may come while the start menu
 // is in front (its notice says so then, after why the guest went the first time): the run ends
-// when one knocks. A room is looked at all along, so that its server hears from the host; one
+// when one knocks. Why the guest went is shown a few seconds, then only what the host waits for.
+// A room is looked at all along, so that its server hears from the host; one
 // whose server went says why in place of waiting. For the desktop's window and the page alike.
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/link.h"
@@ -29,6 +32,7 @@ private:
     std::string waiting_, first_;
     bool room_;
     bool onMenu_ = false;
+    std::optional<std::chrono::steady_clock::time_point> whyGoes_;  // when why the guest went is no longer shown
 };
 
 }  // namespace play
