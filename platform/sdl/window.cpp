@@ -82,6 +82,10 @@ std::int64_t Window::localTimeOfDay() {
 Window::Window(const std::string& title, const std::vector<std::string>& pictures,
                const std::vector<std::string>& faces, const std::string& icon, WindowMode mode) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // A click that brings the window into focus presses what it lands on, as any other: SDL
+    // would drop a press that comes within 10 ms of the window taking the focus, so a player
+    // clicking EXIT from another window saw nothing happen.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(0) != 0) throw Fatal(std::string("cannot start SDL: ") + SDL_GetError());
     folder_ = findProgramFolder(pictures.empty() ? "help.txt" : pictures.front());
     display_ = std::make_unique<Display>(title, folder_, pictures, faces, icon, mode);

@@ -92,4 +92,12 @@ keys_to "$guest_window" type --delay 120 Cy
 sleep 1
 expect_windows_agree "$WORK/again-names.png" "the names after the new guest joined" 4 1
 
+step "the host clicks EXIT: he leaves, the guest is told and plays on"
+# The click follows at once the focus coming from the guest's window, as a click that brings a
+# window to the front: it presses EXIT all the same.
+xdotool windowfocus --sync "$host_window" mousemove 53 563 click 1
+GAME_PID=$host
+expect_game_ends 20 "EXIT on the host's window"
+expect_told_left 800 guest "$guest"
+
 echo "network window checks passed"

@@ -1549,6 +1549,17 @@ HEARD = """(() => { window.said = []; window.notices = [];
 })()"""
 
 
+def wait_for_match_screen(browser, seconds, what):
+    """Waits for the match's screen by its bottom bumper, where no mallet ever stands: the host
+    here steps from the match's first ticks on, and his mallet stands on its start place for a
+    tenth of a second only, less than the time between two looks at the page."""
+    end = time.time() + seconds
+    while not near(browser.pixel(380, 536), "20e0f0", 8) and time.time() < end:
+        browser.pump(0.1)
+    if not near(browser.pixel(380, 536), "20e0f0", 8):
+        fail(f"{what}: the canvas shows {browser.pixel(380, 536)} at the match's bottom bumper after {seconds} s")
+
+
 def hold(browser, name, seconds):
     browser.key(name, True)
     browser.pump(seconds)
@@ -1585,7 +1596,7 @@ def rejoined_after_reload(browser, site):
         kept = browser.evaluate(f"sessionStorage.getItem('blixo-seat-{code}')") or ""
         if not re.fullmatch(r"[0-9a-f]{32}", kept):
             fail(f"the page keeps {kept!r} as its seat's token")
-        browser.wait_for_pixel(128, 316, "000000", 20, "the match screen")
+        wait_for_match_screen(browser, 20, "the match screen")
         hold(browser, "ArrowDown", 0.3)
         while host.line(REJOIN_AT / 1000 + 30, "the host at the moment of the reload") != marked:
             pass
@@ -1606,12 +1617,7 @@ def rejoined_after_reload(browser, site):
             fail(f"the page reloaded showed {notices}, never \"catching up\"")
         if browser.evaluate(NOTICE):
             fail(f"the page still says {browser.evaluate(NOTICE)!r} once it caught up")
-        # The match's screen drawn (its bottom bumper: the mallets may stand anywhere by now).
-        end = time.time() + 10
-        while not near(browser.pixel(380, 536), "20e0f0", 8) and time.time() < end:
-            browser.pump(0.1)
-        if not near(browser.pixel(380, 536), "20e0f0", 8):
-            fail(f"the page caught up shows {browser.pixel(380, 536)} at the match's bottom bumper")
+        wait_for_match_screen(browser, 10, "the page caught up")
         watcher = Program("blixo-scenario", f"--watch={code}", f"--server={server}",
                           os.path.join(scratch, "watcher.scn"))
         if watcher.line(10, "the watcher") != f"watching {code}":
