@@ -43,7 +43,7 @@ Rect placeOf(Control& c, int ox, int oy, const Measures& measures, std::string& 
         return unite(text, c.transparent ? text : box);
     }
     case Kind::TextBox:
-        look = c.Text.get() + '\x1f' + std::to_string(c.caret.get()) + (shownScreens().focus() == &c ? "|" : "") +
+        look = c.Text.get() + '\x1f' + std::to_string(c.caret.get()) + (shownScreens().showsCaret(c) ? "|" : "") +
                std::to_string(c.ForeColor.get());
         return box;
     case Kind::Line: {

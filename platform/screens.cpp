@@ -23,6 +23,12 @@ Control* Screens::focus() const {
     return f ? f->focused : nullptr;
 }
 
+bool Screens::showsCaret(const Control& box) const {
+    if (focus() != &box) return false;
+    const std::string name = box.form ? box.form->name() + "." + box.name : box.name;
+    return std::find(typedElsewhere.begin(), typedElsewhere.end(), name) == typedElsewhere.end();
+}
+
 void Screens::loaded(Form* f) {
     order_.erase(std::remove(order_.begin(), order_.end(), f), order_.end());
     order_.insert(order_.begin(), f);

@@ -26,6 +26,11 @@ public:
     const std::vector<Form*>& order() const { return order_; }
     Form* front() const;  // the front visible screen: it has the keyboard
     Control* focus() const;
+    // Whether the focus's caret is drawn in the text box: not in one that the player at this
+    // machine does not type into (in a network match, the other seat's boxes, as
+    // "Form4.Text1"), though the shared game's focus is there.
+    bool showsCaret(const Control& box) const;
+    std::vector<std::string> typedElsewhere;
 
     void keyDown(int code);
     void keyUp(int code);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/net_error.h"
+#include "platform/screens.h"
 #include "play/lines.h"
 #include "play/open_door.h"
 #include "rules/digest.h"
@@ -217,13 +218,22 @@ Met meet(Front& front, const Place& place, Patience& patience) {
     }
 }
 
-// The players here in a match: the room's round trip and how many watch are shown about once
-// a second.
-class ShowingRoom final : public platform::InputSource {
+// The players here in a match: the room's round trip and how many watch are shown about once a
+// second, a guest is told what only the host decides, and only this seat's boxes show a caret.
+class PlayersHere final : public platform::InputSource {
 public:
-    ShowingRoom(Front& front, platform::InputSource& players, const Meeting& meeting)
+    PlayersHere(Front& front, platform::InputSource& players, const Meeting& meeting)
         : front_(front), players_(players), meeting_(meeting) {}
     bool next(platform::Outside& outside) override {
+        if (!boxesTold_) {
+            // (Asked first inside the match's run, on its machine.) Only the seat's own boxes
+            // show their caret here: a watcher types into none.
+            boxesTold_ = true;
+            std::vector<std::string>& elsewhere = platform::screens().typedElsewhere;
+            for (int seat : {session::kHostSeat, session::kGuestSeat})
+                if (seat != meeting_.seat)
+                    for (std::string& box : rules::boxesOfSeat(seat)) elsewhere.push_back(std::move(box));
+        }
         if (const auto now = Clock::now(); meeting_.room && now >= due_) {
             due_ = now + std::chrono::seconds(1);
             const bool watching = meeting_.seat == session::kWatching;
@@ -264,6 +274,7 @@ private:
     platform::InputSource& players_;
     const Meeting& meeting_;
     Clock::time_point due_{};
+    bool boxesTold_ = false;
 };
 
 // One match with the other machine, from the start menu on; a watcher's and a seat taken
@@ -285,7 +296,7 @@ std::pair<End, std::string> playMatch(Front& front, Meeting& meeting) {
     }
     setup.history = std::move(meeting.history);
     stage->prepare(setup);
-    ShowingRoom players(front, stage->players(), meeting);
+    PlayersHere players(front, stage->players(), meeting);
     session::Lockstep lockstep(*meeting.link, players, std::move(setup));
     const platform::Link& link = *meeting.link;
     // A live program shows the player what the match waits for, and lets him leave meanwhile.

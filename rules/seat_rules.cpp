@@ -127,4 +127,9 @@ bool onlyTheHostClicks(const Input& input) {
            on(screens::Results::kName, screens::Results::kMenu);
 }
 
+std::vector<std::string> boxesOfSeat(int seat) {
+    const std::array<const char*, 2> boxes = boxesOf(seat);
+    return {onMenu(boxes[0]), onMenu(boxes[1])};
+}
+
 }  // namespace rules

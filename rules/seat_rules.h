@@ -40,5 +40,8 @@ private:
 // A click that is the host's alone to make (a level, NEXT, the results' PLAY and MENU): the
 // guest's does nothing in the shared game, and his machine tells him so.
 bool onlyTheHostClicks(const platform::Input& input);
+// The text boxes of the start menu a seat types into, as clicks name them ("Form4.Text1"): his
+// name's and his age's.
+std::vector<std::string> boxesOfSeat(int seat);
 
 }  // namespace rules

@@ -190,7 +190,7 @@ void Painter::paintTextBox(Control& c, int x, int y) {
     if (caretX < painted.scroll) painted.scroll = caretX;
     clipTo(inner);
     if (painted.texture) blit(renderer_, painted.texture, inner.x - painted.scroll, y + 2, painted.w, painted.h);
-    if (shownScreens().focus() == &c) {
+    if (shownScreens().showsCaret(c)) {
         fill({inner.x + caretX - painted.scroll, y + 4, 2, std::max(4, TTF_FontHeight(font) - 4)}, c.ForeColor);
     }
     unclip();

@@ -124,7 +124,7 @@ void Painter::paintTextBox(Control& c, int x, int y) {
     if (caretX < painted.scroll) painted.scroll = caretX;
     clipTo(inner);
     if (!text.empty()) drawText(cssFont(c.font).c_str(), text.c_str(), jsColour(c.ForeColor), inner.x - painted.scroll, y + 2);
-    if (shownScreens().focus() == &c) {
+    if (shownScreens().showsCaret(c)) {
         const int height = measure(c.font, "Hg").h;
         fill({inner.x + caretX - painted.scroll, y + 4, 2, std::max(4, height - 4)}, c.ForeColor);
     }

@@ -62,6 +62,15 @@ guest=$GAME_PID
 guest_window=$(place_window "$guest" 800)
 wait_for_menu "$WORK/menu.png" 30 host_at
 wait_for_menu "$WORK/menu.png" 30 guest_at
+# The shared game's focus is in player 1's name box (empty): only the host, who types there,
+# sees its caret, at the box's left.
+shot "$WORK/carets.png"
+# shellcheck disable=SC2046
+[ "$(pixel "$WORK/carets.png" $(host_at 157 412))" != "$(pixel "$WORK/carets.png" $(host_at 177 412))" ] ||
+  fail "the host's window shows no caret in his name box"
+# shellcheck disable=SC2046
+[ "$(pixel "$WORK/carets.png" $(guest_at 157 412))" = "$(pixel "$WORK/carets.png" $(guest_at 177 412))" ] ||
+  fail "the guest's window shows a caret in the host's name box"
 keys_to "$guest_window" type --delay 120 Bob
 expect_windows_agree "$WORK/names.png" "the names" 4 1
 

@@ -33,11 +33,14 @@ differing() {
   convert "$1" -crop 800x600+800+0 +repage "$WORK/guest.png"
   compare -metric AE "$WORK/host.png" "$WORK/guest.png" null: 2>&1 | cut -d' ' -f1 || true  # (1: they differ)
 }
-expect_same_windows() {  # shot what
+# The two windows show the same game within 40 pixels, beside the caret: only the window of the
+# player whose box has the focus draws it, some 2 x 30 pixels.
+kAlike=100
+expect_same_windows() {  # shot what [most pixels]
   shot "$1"
   local n
   n=$(differing "$1")
-  [ "$n" -le "${3:-40}" ] || { cp "$1" /tmp/network-test-shot.png; fail "$2: the two windows differ in $n pixels"; }
+  [ "$n" -le "${3:-$kAlike}" ] || { cp "$1" /tmp/network-test-shot.png; fail "$2: the two windows differ in $n pixels"; }
 }
 # The same, allowing the two windows to be a tick or a moment apart: up to `tries` shots,
 # `pause` seconds apart.
@@ -45,7 +48,7 @@ expect_windows_agree() {  # shot what tries pause
   local try
   for try in $(seq "$3"); do
     shot "$1"
-    [ "$(differing "$1")" -le 40 ] && return 0
+    [ "$(differing "$1")" -le "$kAlike" ] && return 0
     [ "$try" -lt "$3" ] || expect_same_windows "$1" "$2"
     sleep "$4"
   done
