@@ -64,7 +64,8 @@ private:
 };
 
 std::string waitingNotice(const std::string& code) {
-    return "waiting for the other player\nroom " + code + ": give the other player its code or its link, above";
+    return "waiting for the other player\nroom " + code + ": give the other player its code or its link, " +
+           Page::whereTheRoomIs();
 }
 
 // A host refused a guest (another version of the game) and waits on.
@@ -79,6 +80,7 @@ std::function<void(const std::string&)> refusedGuest(const std::string& waiting)
 // so that a proxy sends it to the server that holds it.
 std::unique_ptr<platform::web::WebSocket> socketTo(const rooms::ServerAddress& address, const std::string& code) {
     const std::string url = address.url();
+    Page::farewellWhenGoing(rooms::writeRequest(rooms::Bye{}));
     return std::make_unique<platform::web::WebSocket>(url.substr(0, url.size() - address.path.size()) +
                                                       address.target(code));
 }
@@ -166,7 +168,7 @@ public:
     bool next(platform::Outside& outside) override {
         if (const auto now = Clock::now(); now - shown_ >= kRoundTripShownEvery) {
             shown_ = now;
-            Page::showRoom(link_.code(), link_.roundTripMs(), link_.watchers());
+            Page::showRoom(link_.code(), link_.roundTripMs(), link_.watchers(), link_.seat() == session::kWatching);
         }
         return play_.next(outside);
     }
