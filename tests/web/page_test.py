@@ -1578,7 +1578,7 @@ HEARD = """(() => { window.said = []; window.notices = [];
   const log = console.log.bind(console);
   console.log = (...words) => { window.said.push([Date.now(), words.join(' ')]); log(...words); };
   document.addEventListener('DOMContentLoaded', () => { const n = document.getElementById('notice');
-    new MutationObserver(() => { if (!n.hidden) window.notices.push([Date.now(), n.textContent]); })
+    if (n) new MutationObserver(() => { if (!n.hidden) window.notices.push([Date.now(), n.textContent]); })
       .observe(n, {attributes: true, childList: true, characterData: true, subtree: true}); });
 })()"""
 
