@@ -90,7 +90,7 @@ ScriptFront::ScriptFront(std::istream& script, std::ostream& out, std::ostream& 
     : script_(script), out_(out), err_(err) {}
 
 play::Manner ScriptFront::manner() const {
-    return {.playsOn = false, .page = false, .barFolded = false, .hostWaits = kHostWaits};
+    return {.playsOn = false, .page = false, .roomIsShown = {}, .hostWaits = kHostWaits};
 }
 
 void ScriptFront::tell(const std::string& line) { err_ << "blixo-scenario: " << printable(line, 200) << "\n"; }

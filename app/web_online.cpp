@@ -23,6 +23,8 @@ using platform::web::Page;
 // The socket to the room server, at the address that names the room `code` (none opens one),
 // so that a proxy sends it to the server that holds it.
 std::unique_ptr<platform::MessageSocket> socketTo(const rooms::ServerAddress& address, const std::string& code) {
+    // (What the page says to the server when it goes elsewhere holding no seat.)
+    Page::farewellWhenGoing(rooms::writeRequest(rooms::Bye{}));
     const std::string url = address.url();
     return std::make_unique<platform::web::WebSocket>(url.substr(0, url.size() - address.path.size()) +
                                                       address.target(code));
@@ -64,7 +66,7 @@ public:
     explicit PageFront(Page& page) : page_(page) {}
 
     play::Manner manner() const override {
-        return {.playsOn = true, .page = true, .barFolded = false, .hostWaits = {}};
+        return {.playsOn = true, .page = true, .roomIsShown = Page::whereTheRoomIs(), .hostWaits = {}};
     }
     void showNotice(const std::string& text, std::chrono::milliseconds shownFor) override {
         Page::showNotice(text, shownFor);
@@ -73,7 +75,7 @@ public:
     void fallBack(std::chrono::microseconds by) override { page_.fallBack(by); }
     void startAgain() override { page_.startAgain(); }
     void showRoom(const play::RoomShown& room) override {
-        Page::showRoom(room.code, room.roundTripMs, room.watchers);
+        Page::showRoom(room.code, room.roundTripMs, room.watchers, room.seat == session::kWatching);
     }
     // A line for the page's console, beside the notice: not an error of the page.
     void tell(const std::string& line) override {

@@ -18,7 +18,7 @@ public:
     WindowFront(platform::sdl::Window& window, const Options& options, std::string modeWord, std::string title,
                 RecordedRun::Tell tell);
 
-    play::Manner manner() const override { return {.playsOn = true, .page = false, .barFolded = false, .hostWaits = {}}; }
+    play::Manner manner() const override { return {.playsOn = true, .page = false, .roomIsShown = {}, .hostWaits = {}}; }
     void showNotice(const std::string& text, std::chrono::milliseconds shownFor) override;
     bool waitAside(int ms) override { return window_.aside().waitAside(ms); }
     void fallBack(std::chrono::microseconds by) override { window_.aside().fallBack(by); }

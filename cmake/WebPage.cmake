@@ -1,6 +1,13 @@
-# The browser build's page (tools/web.sh): its script, the fonts it draws with and index.html,
+# The browser build's page (tools/web.sh): its scripts, the fonts it draws with and index.html,
 # all in the site folder beside the game.
-configure_file(${PROJECT_SOURCE_DIR}/platform/web/page.js ${BLIXO_SITE_DIR}/page.js COPYONLY)
+# The page's scripts, one a concern, in the order the page runs them: the hub first, which the
+# others add to.
+set(PAGE_SCRIPTS core loading canvas input bar replays sound help socket storage)
+set(PAGE_SCRIPT_TAGS "")
+foreach(script ${PAGE_SCRIPTS})
+  configure_file(${PROJECT_SOURCE_DIR}/platform/web/page/${script}.js ${BLIXO_SITE_DIR}/page/${script}.js COPYONLY)
+  string(APPEND PAGE_SCRIPT_TAGS "<script src=\"page/${script}.js\"></script>\n")
+endforeach()
 
 # The fonts the page draws with: the stand-ins' files, and for the characters they lack the
 # desktop's fallbacks, which the browser fetches only when a name needs them.

@@ -32,11 +32,11 @@ struct Manner {
     // After a match the player goes on with a game of his own (the window, the page); the
     // driver stops.
     bool playsOn = true;
-    // The page: it shows the room's code and links in its bar (folded away on a narrow page),
-    // and is loaded again to take a seat back; the window shows the code in its notice, and is
-    // started again.
+    // The page: it shows the room's code and links in its bar, and is loaded again to take a
+    // seat back; the window shows the code in its notice, and is started again.
     bool page = false;
-    bool barFolded = false;
+    // Where the page shows the room, as a notice names it ("above", or under its bar's "more").
+    std::string roomIsShown;
     // How long a host waits for his first guest; none: until he leaves.
     std::optional<std::chrono::milliseconds> hostWaits;
 };

@@ -14,12 +14,11 @@ std::string watchingRoom(const std::string& code, const std::string& server) {
 }
 std::string joiningHost(const std::string& where) { return "joining the game at " + where; }
 
-std::string roomToTell(const std::string& code, bool roomInBar, bool barFolded) {
-    if (!roomInBar)
+std::string roomToTell(const std::string& code, const std::string& shownWhere) {
+    if (shownWhere.empty())
         return "the room's code, to tell the other player:\n" + std::string(1, platform::kLargeLine) + code + "\n" +
                waitingForOther();
-    return waitingForOther() + "\nroom " + code + ": give the other player its code or its link, " +
-           (barFolded ? "under \"more\" above" : "above");
+    return waitingForOther() + "\nroom " + code + ": give the other player its code or its link, " + shownWhere;
 }
 std::string roomOpened(const std::string& code) {
     return "room " + code + ": tell the other player to join it with --online=" + code;

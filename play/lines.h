@@ -17,8 +17,9 @@ std::string joiningRoom(const std::string& code, const std::string& server);
 std::string takingSeatBack(const std::string& code, const std::string& server);
 std::string watchingRoom(const std::string& code, const std::string& server);
 std::string joiningHost(const std::string& where);
-// A host waits in his room: its code shown large (the window), or where the page shows it.
-std::string roomToTell(const std::string& code, bool roomInBar, bool barFolded);
+// A host waits in his room: its code shown large (the window), or where the page shows it
+// (`shownWhere`, "" for the window).
+std::string roomToTell(const std::string& code, const std::string& shownWhere);
 // On the terminal, for a host who started the game from one.
 std::string roomOpened(const std::string& code);
 // A host waits on a UDP port, at this machine's addresses.

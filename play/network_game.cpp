@@ -57,7 +57,7 @@ private:
 // What a host's notice says while he waits for a guest.
 std::string waitingNotice(Front& front, const Place& place, const std::string& code) {
     const Manner manner = front.manner();
-    if (place.online) return lines::roomToTell(code, manner.page, manner.barFolded);
+    if (place.online) return lines::roomToTell(code, manner.roomIsShown);
     return lines::waitingOnPort(place.port, front.addresses());
 }
 

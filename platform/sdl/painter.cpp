@@ -8,22 +8,25 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/circle.h"
 #include "platform/screens.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/window.h"
 
 namespace platform::sdl {
 
-// What the painter keeps of one control: a texture it made (a label's text, a circle) with
-// what it shows, and where and what the control was drawn last.
+// What the painter keeps of one control: a texture it made of a label's text with what it
+// shows, or its circle, and where and what the control was drawn last.
 struct PaintedControl : RenderCache {
     SDL_Texture* texture = nullptr;
     std::string key;
     int w = 0, h = 0;
     int scroll = 0;  // text boxes: how far the text is scrolled to keep the caret in view
+    KeptCircle<SDL_Texture*> circle;
     Drawn drawn;
     ~PaintedControl() override {
         if (texture) SDL_DestroyTexture(texture);
+        if (circle.made) SDL_DestroyTexture(circle.made);
     }
     void replace(SDL_Renderer* r, SDL_Surface* s, std::string k) {
         if (texture) SDL_DestroyTexture(texture);
@@ -208,25 +211,18 @@ void Painter::paintShape(Control& c, int x, int y) {
         return;
     }
     // A circle: the largest that fits the box, centred, smoothed at its rim.
-    int d = std::min(w, h);
-    PaintedControl& painted = paintedOf(c);
-    std::string key = std::to_string(d) + ':' + std::to_string(c.fillColor) + ':' + std::to_string(c.borderColor);
-    if (painted.key != key) {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, d, d, 32, SDL_PIXELFORMAT_RGBA32);
-        auto* pixels = static_cast<Uint32*>(s->pixels);
-        float r = d / 2.0f;
-        for (int j = 0; j < d; ++j)
-            for (int i = 0; i < d; ++i) {
-                float dist = std::hypot(i + 0.5f - r, j + 0.5f - r);
-                float cover = std::clamp(r - dist + 0.5f, 0.0f, 1.0f);
-                Color col = dist > r - 1.5f ? c.borderColor : c.fillColor;
-                if (!c.filled && dist <= r - 1.5f) cover = 0;
-                pixels[j * (s->pitch / 4) + i] =
-                    SDL_MapRGBA(s->format, Uint8(col >> 16), Uint8(col >> 8), Uint8(col), Uint8(cover * 255));
-            }
-        painted.replace(renderer_, s, key);
+    const int d = std::min(w, h);
+    KeptCircle<SDL_Texture*>& circle = paintedOf(c).circle;
+    const CircleLook look{d, d, c.fillColor, c.borderColor, c.filled, 1};
+    if (circle.stale(look)) {
+        if (circle.made) SDL_DestroyTexture(circle.made);
+        std::vector<std::uint8_t> pixels = circlePixels(look);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), d, d, 32, d * 4, SDL_PIXELFORMAT_RGBA32);
+        circle.made = s ? SDL_CreateTextureFromSurface(renderer_, s) : nullptr;
+        circle.look = look;
+        if (s) SDL_FreeSurface(s);
     }
-    if (painted.texture) blit(renderer_, painted.texture, x + (w - d) / 2, y + (h - d) / 2, d, d);
+    if (circle.made) blit(renderer_, circle.made, x + (w - d) / 2, y + (h - d) / 2, d, d);
 }
 
 }  // namespace platform::sdl

@@ -41,9 +41,11 @@ EM_JS(char*, addressParameterNamed, (const char* name), {
 EM_JS(char*, roomServerAddress, (), {
     return allocateUTF8((location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + '/rooms');
 });
-EM_JS(void, showRoomNamed, (const char* code, int roundTripMs, int watchers), {
-    Blixo.online(UTF8ToString(code), roundTripMs, watchers);
+EM_JS(void, showRoomNamed, (const char* code, int roundTripMs, int watchers, int watching), {
+    Blixo.online(UTF8ToString(code), roundTripMs, watchers, watching !== 0);
 });
+EM_JS(int, barFolded, (), { return document.getElementById('bar').classList.contains('compact'); });
+EM_JS(void, sayWhenGoing, (const char* farewell), { Blixo.farewell = UTF8ToString(farewell); });
 EM_JS(void, keepSeatOf, (const char* code, const char* token), { Blixo.keepSeat(UTF8ToString(code), UTF8ToString(token)); });
 EM_JS(char*, keptSeatOf, (const char* code), {
     const token = Blixo.keptSeat(UTF8ToString(code));
@@ -133,9 +135,13 @@ std::int64_t Page::localTimeOfDay() { return secondsAfterMidnight(); }
 
 std::string Page::roomServer() { return taken(roomServerAddress()); }
 
-void Page::showRoom(const std::string& code, int roundTripMs, int watchers) {
-    showRoomNamed(code.c_str(), roundTripMs, watchers);
+void Page::showRoom(const std::string& code, int roundTripMs, int watchers, bool watching) {
+    showRoomNamed(code.c_str(), roundTripMs, watchers, watching);
 }
+
+std::string Page::whereTheRoomIs() { return barFolded() ? "under \"more\" above" : "above"; }
+
+void Page::farewellWhenGoing(const std::string& farewell) { sayWhenGoing(farewell.c_str()); }
 
 void Page::keepSeat(const std::string& code, const std::string& token) { keepSeatOf(code.c_str(), token.c_str()); }
 
@@ -329,7 +335,12 @@ void Page::afterRecords() {
         if (std::string wrong = taken(waitForFirstScreen(fonts.c_str(), kFontsAwaitedMs)); !wrong.empty())
             throw Fatal(wrong);
     }
-    painter_.paint(painter_.nextFrame(damage_));
+    const Frame frame = painter_.nextFrame(damage_);
+    // No screen shown: the game waits on the room server between its runs. The canvas keeps what
+    // it showed (scaled, when the window changed meanwhile) rather than going black, and the
+    // next screen is drawn whole.
+    if (frame.scene.screens.empty()) return damage_.invalidate();
+    painter_.paint(frame);
 }
 
 void Page::waitFor(std::int64_t moment, bool orInput) {

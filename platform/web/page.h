@@ -55,8 +55,20 @@ public:
     static std::string roomServer();
     // The bar shows the room the page plays in (its code, its links to copy: to join it and to
     // watch it), the round trip (none when negative) and how many watch; "" shows the bar's
-    // "Play online" again.
-    static void showRoom(const std::string& code, int roundTripMs = -1, int watchers = 0);
+    // "Play online" again. A page `watching` the room's match says so, and offers its watch
+    // link only.
+    static void showRoom(const std::string& code, int roundTripMs = -1, int watchers = 0, bool watching = false);
+    // Where the bar shows the room's code and links, as a notice names it ("above"; where the
+    // bar is folded, under its "more" button).
+    static std::string whereTheRoomIs();
+    // What the page going elsewhere (to another address, or closed) means for the room it is
+    // in. Its connections close as it goes. While the tab keeps a seat's token (keepSeat) it is
+    // a drop: the room server holds the seat, and the page coming back from the browser's
+    // history takes it back by itself (its room link reconnects after a drop), a page loaded
+    // anew with the token. Otherwise the page first sends `farewell`, the room server's word
+    // for leaving for good, so that a waiting host's room, a guest's seat or a watcher's place
+    // are let go; that page coming back from the history starts afresh.
+    static void farewellWhenGoing(const std::string& farewell);
     // The seat's token of the match this tab plays in the room `code`, kept in the tab's own
     // storage so that the page loaded again (a reload, the tab reopened, the room's link opened
     // again in it) takes the seat back; the page's address names the room meanwhile. kept() is

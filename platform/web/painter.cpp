@@ -3,9 +3,12 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "platform/circle.h"
 #include "platform/screens.h"
 #include "platform/stand_ins.h"
 
@@ -19,9 +22,13 @@ EM_JS(void, clipRect, (int x, int y, int w, int h), { Blixo.clip(x, y, w, h); })
 EM_JS(void, restoreClip, (), { Blixo.unclip(); });
 EM_JS(void, drawPicture, (const char* name, int x, int y), { Blixo.picture(UTF8ToString(name), x, y); });
 EM_JS(void, drawLine, (int x1, int y1, int x2, int y2, int colour), { Blixo.line(x1, y1, x2, y2, colour); });
-EM_JS(void, drawCircle, (int x, int y, int d, int fill, int border, int filled), {
-    Blixo.circle(x, y, d, fill, border, filled);
+EM_JS(int, circleBox, (int x, int y, int d), { return Blixo.circleBox(x, y, d); });
+EM_JS(double, canvasScale, (), { return Blixo.scale(); });
+EM_JS(int, makeCircle, (int w, int h, const std::uint8_t* pixels), {
+    return Blixo.makeCircle(w, h, HEAPU8.subarray(pixels, pixels + w * h * 4));
 });
+EM_JS(void, dropCircle, (int circle), { Blixo.dropCircle(circle); });
+EM_JS(void, drawCircle, (int circle, int x, int y), { Blixo.drawCircle(circle, x, y); });
 EM_JS(int, measureText, (const char* font, const char* text), {
     return Blixo.measure(UTF8ToString(font), UTF8ToString(text));
 });
@@ -32,10 +39,15 @@ EM_JS(void, drawText, (const char* font, const char* text, int colour, int x, in
 
 int jsColour(Color c) { return int(c & 0xFFFFFF); }
 
-// What the page keeps of a control: where and what it drew last.
+// What the page keeps of a control: where and what it drew last, and its circle (the page's
+// number for it).
 struct PaintedControl : RenderCache {
     int scroll = 0;  // text boxes: how far the text is scrolled to keep the caret in view
+    KeptCircle<int> circle;
     Drawn drawn;
+    ~PaintedControl() override {
+        if (circle.made) dropCircle(circle.made);
+    }
 };
 
 PaintedControl& paintedOf(Control& c) {
@@ -146,8 +158,17 @@ void Painter::paintShape(Control& c, int x, int y) {
         return;
     }
     // A circle: the largest that fits the box, centred, smoothed at its rim.
-    const int d = std::min(w, h);
-    drawCircle(x + (w - d) / 2, y + (h - d) / 2, d, jsColour(c.fillColor), jsColour(c.borderColor), c.filled);
+    const int d = std::min(w, h), left = x + (w - d) / 2, top = y + (h - d) / 2;
+    const int box = circleBox(left, top, d);
+    KeptCircle<int>& circle = paintedOf(c).circle;
+    const CircleLook look{box >> 16, box & 0xFFFF, c.fillColor, c.borderColor, c.filled, float(canvasScale())};
+    if (circle.stale(look)) {
+        if (circle.made) dropCircle(circle.made);
+        const std::vector<std::uint8_t> pixels = circlePixels(look);
+        circle.made = makeCircle(look.w, look.h, pixels.data());
+        circle.look = look;
+    }
+    drawCircle(circle.made, left, top);
 }
 
 }  // namespace platform::web

@@ -168,7 +168,7 @@ TEST(NetworkFlow, TwoPlayersMeetInARoomAndPlayOneMatch) {
     EXPECT_EQ(looks(guest.out.str())[0], "Form1.pl1.Caption=\"Ann\"");
     EXPECT_TRUE(host.out.str().ends_with("left\n")) << host.out.str();
     // What each was shown, and each seat's token kept for the match, then forgotten.
-    EXPECT_TRUE(shown(host.front.notices(), play::lines::roomToTell(code, false, false))) << host.front.notices()[0];
+    EXPECT_TRUE(shown(host.front.notices(), play::lines::roomToTell(code, ""))) << host.front.notices()[0];
     EXPECT_TRUE(shown(guest.front.notices(), play::lines::joiningRoom(code, kServer + "/rooms")));
     EXPECT_EQ(host.front.forgotten, std::vector<std::string>{code});
     EXPECT_EQ(guest.front.forgotten, std::vector<std::string>{code});

@@ -186,6 +186,8 @@ class Browser:
         self.next_id = 0
         self.errors = []
         self.downloads = {}  # request id: (url, bytes)
+        self.sockets = []  # the page's WebSocket traffic: (moment, what, its text), what being sent,
+        #                    received or closed
         self.urls = {}
         for domain in ("Runtime", "Log", "Network", "Page"):
             self.call(f"{domain}.enable")
@@ -212,6 +214,14 @@ class Browser:
             self.errors.append(params["entry"]["text"] + " " + params["entry"].get("url", ""))
         elif method == "Network.requestWillBeSent":
             self.urls[params["requestId"]] = params["request"]["url"]
+        elif method in ("Network.webSocketFrameSent", "Network.webSocketFrameReceived"):
+            if params["response"]["opcode"] == 1:
+                self.sockets.append((time.time(), "sent" if method.endswith("Sent") else "received",
+                                     params["response"]["payloadData"]))
+        elif method == "Network.webSocketClosed":
+            self.sockets.append((time.time(), "closed", ""))
+        elif method == "Page.backForwardCacheNotUsed":
+            self.sockets.append((time.time(), "not cached", json.dumps(params.get("notRestoredExplanations"))))
         elif method == "Network.loadingFinished":
             self.downloads[params["requestId"]] = params["encodedDataLength"]
 
@@ -300,11 +310,13 @@ def main():
         loading_on_a_slow_line(browser, site)
         flat_over_matches(browser, site)
         online(browser, site)
+        notices_fit(browser, site)
         replays(browser, site)
         recorded_online(browser, site)
         recorded_here(browser, site)
         watching(browser, site)
         rejoined_after_reload(browser, site)
+        went_and_came_back(browser, site)
         watched_host_page(browser, site)
         check_fetched(browser, site)
     finally:
@@ -751,6 +763,14 @@ def watching(browser, site):
         open_page(browser, f"{site}/index.html?watch={code}")
         browser.wait_for_pixel(128, 316, "000000", 20, "the match screen, watched")
         browser.shot("watching")
+        # The bar says the page watches, offers the watch link only, and no round trip.
+        bar = ("[document.getElementById('room-word').textContent, document.getElementById('join').hidden,"
+               " document.getElementById('round-trip').textContent, document.getElementById('watch-link').value]")
+        wait_until(browser, "document.getElementById('watch-link').value !== ''", 5, "the watcher's bar")
+        browser.pump(1.5)
+        said = browser.evaluate(bar)
+        if said != ["Watching room", True, "", f"{site}/index.html?watch={code}"]:
+            fail(f"the watcher's bar shows {said} (what it says, the join link hidden, the round trip, the watch link)")
         for name in (" ", "d", "ArrowDown", "End"):
             press(browser, name)
         ended = wait_until(browser, f"({NOTICE}).includes('the match is over') && {NOTICE}", 30,
@@ -785,7 +805,18 @@ def online(browser, site):
     notice = browser.evaluate(NOTICE)
     if "waiting for the other player" not in notice or code not in notice:
         fail(f"the page's notice says {notice!r} while it waits for a guest")
+    # At 1024 px the bar's room part is folded behind its "more": the notice says so.
+    if not browser.evaluate("document.getElementById('bar').classList.contains('compact')") or \
+            'its code or its link, under "more" above' not in notice:
+        fail(f"the page's notice says {notice!r} while its bar is folded")
     browser.shot("room")
+    # The window resized while the host waits: what the canvas showed stays (scaled), never black.
+    for width, height in ((1280, 900), (1024, 768)):
+        browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                     mobile=False)
+        browser.pump(0.5)
+        if not near(browser.pixel(274, 100), "ffff00", 40):
+            fail(f"the waiting host's canvas at {width} x {height} shows {browser.pixel(274, 100)} at the menu's level 3")
     # The button copies the link (a page with the focus may write the clipboard) and gives the
     # keys back to the game.
     browser.call("Emulation.setFocusEmulationEnabled", enabled=True)
@@ -1167,15 +1198,18 @@ def loading_on_a_slow_line(browser, site):
 
     # A site that lacks the game's code, or its pictures: what the page says (a pattern).
     for files, what, line in (
-            (("index.html", "page.js", "blixo-blaxo.js"), "its code",
+            (("index.html", "page", "blixo-blaxo.js"), "its code",
              r"The game cannot start: the file blixo-blaxo\.wasm is missing \(404\)"),
-            (("index.html", "page.js", "blixo-blaxo.js", "blixo-blaxo.wasm"), "its pictures",
+            (("index.html", "page", "blixo-blaxo.js", "blixo-blaxo.wasm"), "its pictures",
              r"The game stopped: the file [a-z-]+\.png is missing \(404\)")):
         step(f"a site without {what}: one line says so, not a bar that stays")
         folder = tempfile.mkdtemp(prefix="blixo-site-")
         try:
             for name in files:
-                shutil.copy(os.path.join(SITE, name), folder)
+                if os.path.isdir(os.path.join(SITE, name)):  # the page's scripts
+                    shutil.copytree(os.path.join(SITE, name), os.path.join(folder, name))
+                else:
+                    shutil.copy(os.path.join(SITE, name), folder)
             rooms, missing_site = serve(folder)
             try:
                 browser.call("Page.navigate", url=missing_site + "/index.html")
@@ -1544,7 +1578,7 @@ HEARD = """(() => { window.said = []; window.notices = [];
   const log = console.log.bind(console);
   console.log = (...words) => { window.said.push([Date.now(), words.join(' ')]); log(...words); };
   document.addEventListener('DOMContentLoaded', () => { const n = document.getElementById('notice');
-    new MutationObserver(() => { if (!n.hidden) window.notices.push([Date.now(), n.textContent]); })
+    if (n) new MutationObserver(() => { if (!n.hidden) window.notices.push([Date.now(), n.textContent]); })
       .observe(n, {attributes: true, childList: true, characterData: true, subtree: true}); });
 })()"""
 
@@ -1660,15 +1694,125 @@ def rejoined_after_reload(browser, site):
     print(f"   the host printed {played[-1]}", flush=True)
 
 
+# Injected into the pages of the step below: each pageshow, whether the page came from the
+# browser's back-forward cache.
+SHOWS = "window.shows = []; addEventListener('pageshow', (e) => window.shows.push(e.persisted));"
+
+
+def go_and_come_back(browser, site, away):
+    """The page goes to about:blank for `away` seconds and comes back by history (back): what its
+    sockets said and did from its going on, and the moment it was back."""
+    history = browser.call("Page.getNavigationHistory")
+    back = history["entries"][history["currentIndex"]]["id"]
+    went = len(browser.sockets)
+    browser.call("Page.navigate", url="about:blank")
+    browser.pump(away)
+    browser.call("Page.navigateToHistoryEntry", entryId=back)
+    wait_until(browser, f"location.href.startsWith({json.dumps(site)}) && typeof Blixo !== 'undefined'", 10,
+               "the page back")
+    return went, time.time()
+
+
+def went_and_came_back(browser, site):
+    """A page in a match goes to another address for 10 s and comes back by its link (history
+    back): as it goes its connection closes as a drop (no bye), so that the room server holds
+    its seat; back from the browser's cache it takes the seat back by itself and the match goes
+    on, the host (a driver) never told "lost". A host's page that goes while it waits for a
+    guest says bye, and its room is let go; back, it starts afresh."""
+    sys.path.insert(0, os.path.join(HERE, "..", "net"))
+    from whole_match import LOOK, MATCH_FROM, NEXT_AT, script
+    server = "ws" + site[len("http"):]
+    ends = MATCH_FROM + 12000
+    scratch = tempfile.mkdtemp(prefix="blixo-went-")
+    shows = browser.call("Page.addScriptToEvaluateOnNewDocument", source=SHOWS)["identifier"]
+    heard = browser.call("Page.addScriptToEvaluateOnNewDocument", source=HEARD)["identifier"]
+    host = None
+    try:
+        step("went: the page, a guest in a match, goes to about:blank for 10 s and comes back by its link")
+        with open(os.path.join(scratch, "host.scn"), "w") as f:
+            f.write(script([(0, "click Form4.Label3"), (NEXT_AT, "click Form4.Image1")] +
+                           [(moment, LOOK) for moment in range(2500, ends, 2500)], ends))
+        host = Program("blixo-scenario", "--online", f"--server={server}", os.path.join(scratch, "host.scn"))
+        code = host.line(10, "the host's room").split()[1]
+        open_page(browser, f"{site}/index.html?room={code}")
+        wait_until(browser, f"{ROOM_CODE} === {json.dumps(code)} && !({NOTICE})", 10, "the page seated in the room")
+        token = browser.evaluate(f"sessionStorage.getItem('blixo-seat-{code}')")
+        browser.wait_for_pixel(128, 316, "000000", 20, "the match screen")
+        browser.pump(2)
+        went, back = go_and_come_back(browser, site, 10)
+        said = browser.sockets[went:]
+        if browser.evaluate("shows") != [False, True]:
+            fail(f"the page came back not from the browser's cache: pageshow said {browser.evaluate('shows')}, {said}")
+        gone = [what for moment, what, _ in said if moment < back]
+        if any(text == "bye" for _, what, text in said if what == "sent") or "closed" not in gone:
+            fail(f"the page going said or did {said}, not a connection closed without bye")
+        wait_until(browser, f"{ROOM_CODE} === {json.dumps(code)} && !({NOTICE}).includes('lost')", 5,
+                   "the page back in its room")
+        end = time.time() + 15
+        while not any(what == "received" and text == "rejoined 2" for _, what, text in browser.sockets[went:]) \
+                and time.time() < end:
+            browser.pump(0.2)
+        again = [(what, text) for moment, what, text in browser.sockets[went:] if moment >= back]
+        if ("sent", f"rejoin {code} {token}") not in again or ("received", "rejoined 2") not in again:
+            fail(f"the page back did not take its seat back with its token: {again}")
+        print(f"   the page took its seat back {[m for m, w, t in browser.sockets[went:] if t == 'rejoined 2'][0] - back:.2f} s"
+              " after it came back", flush=True)
+        hold(browser, "Home", 0.3)
+        status, out, err = host.finish(60, "the host's script")
+        notices = [text for _, text in browser.evaluate("notices")]
+    finally:
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=shows)
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=heard)
+        if host:
+            host.stop()
+    no_differ(browser, err, "the page that went and came back")
+    looks = [line for line in out if line.startswith("score1=")]
+    if status or err or "lost" in out or len(looks) != len(range(2500, ends, 2500)):
+        fail(f"the host of the page that went: status {status}, {out}, {err!r}")
+    if any("lost" in text or "differ" in text for text in notices):
+        fail(f"the page that went and came back said {notices}")
+
+    step("went: a host's page waiting for a guest goes: its room is let go; back, it starts afresh")
+    try:
+        open_page(browser, site + "/index.html")
+        browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+        browser.evaluate("document.getElementById('open-room').click()")
+        code = wait_until(browser, ROOM_CODE, 10, "the room's code in the bar")
+        history = browser.call("Page.getNavigationHistory")
+        back = history["entries"][history["currentIndex"]]["id"]
+        browser.call("Page.navigate", url="about:blank")
+        browser.pump(1)
+        with open(os.path.join(scratch, "guest.scn"), "w") as f:
+            f.write("wait 1000\n")
+        guest = Program("blixo-scenario", f"--online={code}", f"--server={server}", os.path.join(scratch, "guest.scn"))
+        status, out, err = guest.finish(20, "the guest of the room let go")
+        if status == 0 or "no room" not in err:
+            fail(f"a guest of the room the page let go: status {status}, {out}, {err!r}")
+        browser.call("Page.navigateToHistoryEntry", entryId=back)
+        browser.pump(1)
+        wait_until(browser, "typeof Blixo !== 'undefined' && Blixo.playing === true", 10, "the page back, afresh")
+        browser.wait_for_pixel(274, 100, "ffff00", 10, "the page's own game, afresh")
+        if browser.evaluate(ROOM_CODE):
+            fail(f"the page back shows room {browser.evaluate(ROOM_CODE)!r}")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def watched_host_page(browser, site):
     """A host's page shows the watch link (?watch=CODE) beside the room's, with its own copy
     button, and counts the watchers of its match in the bar."""
     server = "ws" + site[len("http"):]
     step("watched: a host's page shows its watch link, and how many watch")
+    # (In a window wide enough for the whole bar, whose notice then points above.)
+    browser.call("Emulation.setDeviceMetricsOverride", width=1800, height=900, deviceScaleFactor=1, mobile=False)
     open_page(browser, site + "/index.html")
     browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
     browser.evaluate("document.getElementById('open-room').click()")
     code = wait_until(browser, ROOM_CODE, 10, "the room's code in the bar")
+    notice = wait_until(browser, NOTICE, 10, "the waiting host's notice")
+    if browser.evaluate("document.getElementById('bar').classList.contains('compact')") or \
+            not notice.startswith("waiting for the other player") or "its code or its link, above" not in notice:
+        fail(f"the host's page with its whole bar says {notice!r}")
     link = browser.evaluate("document.getElementById('watch-link').value")
     # (Shown beside the room's link: in the bar's menu where the bar is too narrow for both.)
     shown = browser.evaluate("(() => { const bar = document.getElementById('bar'), menu = document.getElementById('bar-menu');"
@@ -1716,6 +1860,41 @@ def watched_host_page(browser, site):
     said = wait_until(browser, f"(({NOTICE}).includes('the other player left') && {NOTICE})", 10,
                       "the host's page once the guest went")
     no_differ(browser, "", "the watched host")
+    browser.call("Emulation.setDeviceMetricsOverride", width=1024, height=768, deviceScaleFactor=1, mobile=False)
+
+
+# Where the notice lies and whether its text overflows it: its box, the canvas's, its widths, and
+# about how many lines it holds (its height less its padding, in its font's size).
+NOTICE_BOX = ("(() => { const e = document.getElementById('notice'), n = e.getBoundingClientRect(),"
+              " c = Blixo.canvas.getBoundingClientRect();"
+              " return {notice: [n.left, n.right], canvas: [c.left, c.right], scroll: e.scrollWidth, width: e.clientWidth,"
+              " lines: (n.height - 36) / parseFloat(getComputedStyle(e).fontSize)}; })()")
+
+
+def notices_fit(browser, site):
+    """A notice wider than the canvas wraps onto more lines within the canvas, an address or a
+    file's name broken where it must, never cut at the edges: in a window of usual size, a wide
+    one and a phone's."""
+    step("a notice wider than the canvas wraps within it, never cut")
+    open_page(browser, site + "/index.html")
+    browser.wait_for_pixel(274, 100, "ffff00", 10, "the start menu")
+    line = ("the room server wss://rooms.example.org/rooms is refused: its certificate is signed by no authority"
+            " this machine trusts (a private authority is given by SSL_CERT_FILE=/home/somebody/certificates/"
+            "a-private-authority-for-the-rooms-of-this-club.pem)")
+    try:
+        for width, height in ((1024, 768), (1800, 700), (400, 700)):
+            browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                         mobile=False)
+            browser.pump(0.3)
+            browser.evaluate(f"Blixo.notice({json.dumps(line)}, 0)")
+            box = browser.evaluate(NOTICE_BOX)
+            (left, right), (canvas_left, canvas_right) = box["notice"], box["canvas"]
+            if left < canvas_left - 1 or right > canvas_right + 1 or box["scroll"] > box["width"] or box["lines"] < 2.2:
+                fail(f"at {width} x {height} the notice lies at {box} (the notice's edges, the canvas's, its text's"
+                     " width and its own, its lines)")
+    finally:
+        browser.evaluate("Blixo.notice('', 0)")
+        browser.call("Emulation.setDeviceMetricsOverride", width=1024, height=768, deviceScaleFactor=1, mobile=False)
 
 if __name__ == "__main__":
     main()
