@@ -34,6 +34,9 @@ void Aside::showTitle(const std::string& title) { window_.display_->setTitle(tit
 
 void Aside::startAgain() {
     window_.started_ = false;
+    // What came between two runs (a click as a guest knocked, an Escape that left a wait) is no
+    // one's: the new game does not start with it.
+    window_.inputs_.clear();
     // The new game is drawn whole.
     window_.display_->invalidate();
     window_.redraw_ = true;

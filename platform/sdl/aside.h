@@ -28,8 +28,8 @@ public:
     void fallBack(std::chrono::microseconds by);
     // The window's title, such as the round trip of a match played online.
     void showTitle(const std::string& title);
-    // The next run starts afresh: the time of day is read again, the pace starts anew and the
-    // new game is drawn whole.
+    // The next run starts afresh: the time of day is read again, the pace starts anew, the
+    // inputs not handed over are dropped and the new game is drawn whole.
     void startAgain();
 
 private:
