@@ -79,7 +79,8 @@ public:
     virtual bool waitAside(int ms) = 0;
     // The pace falls back by what a match waited on the other machine.
     virtual void fallBack(std::chrono::microseconds by) = 0;
-    // The next game starts afresh (time of day read again, pace anew, drawn whole).
+    // The next game starts afresh: the time of day read again, the pace anew, the inputs not
+    // handed over dropped, and drawn whole.
     virtual void startAgain() = 0;
     virtual void showRoom(const RoomShown& room) = 0;
     // A line for the player's terminal or console, whole (the notice may say it shorter).
