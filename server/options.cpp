@@ -41,7 +41,7 @@ struct Option {
 // default.
 Option limit(const rooms::Limit& limit, std::function<void(Options&, long long)> set) {
     std::string help = std::string(limit.what) + "; " + std::to_string(limit.byDefault);
-    if (!limit.note.empty()) help += " " + std::string(limit.note);
+    if (!limit.note.empty()) help.append(" ").append(limit.note);
     return {std::string(limit.option), std::string(limit.value), help,
             [&limit, set](Options& o, const std::string& v) {
                 const auto n = numberOf(v, limit.least, limit.most);
