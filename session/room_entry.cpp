@@ -5,7 +5,10 @@
 namespace session {
 
 RoomEntry::RoomEntry(Way way, std::string code, std::string token)
-    : way_(way), code_(std::move(code)), token_(std::move(token)), guest_(way == Way::Join),
+    : way_(way),
+      code_(std::move(code)),
+      token_(std::move(token)),
+      guest_(way == Way::Join),
       fresh_(way == Way::Rejoin) {}
 
 rooms::Request RoomEntry::request() const {
