@@ -78,17 +78,23 @@ RoomLink::Entry RoomLink::enter(std::unique_ptr<RoomLink> link, const KeepWaitin
 
 bool RoomLink::mayTakeBack() const { return entry_.seat() != 0 && reconnect_ && !entry_.code().empty(); }
 
-// Takes in what the socket holds, waiting up to `ms` for it; sends a ping when one is due.
-void RoomLink::pump(int ms) {
-    if (dead_) return;
+// Takes in a message of the socket's, waiting up to `ms` for one; sends a ping when one is due.
+bool RoomLink::pump(int ms) {
+    if (dead_) return false;
     const bool reconnecting = reconnection_.reconnecting();
-    if (reconnecting && !catchingUp_ && reconnection_.over()) return giveUp();
+    if (reconnecting && !catchingUp_ && reconnection_.over()) {
+        giveUp();
+        return false;
+    }
     if (reconnecting && socketUp_ && !catchingUp_ && reconnection_.unanswered()) {
         // A connection that never answers is as good as none.
         socket_->close();
         socketUp_ = false;
     }
-    if (reconnecting && !socketUp_) return tryAgain(ms);
+    if (reconnecting && !socketUp_) {
+        tryAgain(ms);
+        return false;
+    }
     if (entry_.entered() && entry_.seat() != 0 && !reconnecting)
         if (const std::optional<std::uint32_t> ping = roundTrip_.due()) tell(rooms::Ping{*ping});
     const platform::MessageSocket::Message message =
@@ -101,20 +107,25 @@ void RoomLink::pump(int ms) {
         // A connection that stays open but brings nothing is as good as dropped. (Its socket is
         // not closed: that would wait on a server that does not answer; the next one replaces it.)
         if (paired_ && !reconnection_.reconnecting() && mayTakeBack() && reconnection_.silent()) dropped();
-        return;
+        return false;
     case Kind::Closed:
         // A player's seat is held after a drop: he takes it back over a new connection.
-        if (reconnection_.reconnecting() || (paired_ && mayTakeBack())) return dropped();
+        // (Nothing more comes over this socket.)
+        if (reconnection_.reconnecting() || (paired_ && mayTakeBack())) {
+            dropped();
+            return false;
+        }
         dead_ = true;
         paired_ = false;
-        if (ended_) return;  // (the server closes a watcher's connection once the match is over)
+        if (ended_) return false;  // (the server closes a watcher's connection once the match is over)
         if (farewell_.empty()) farewell_ = socket_->closedWhy();
         if (farewell_.empty()) farewell_ = "the room server " + server_ + " closed the connection";
-        return;
-    case Kind::Binary: return takeFrame(message.bytes);
+        return false;
+    case Kind::Binary: takeFrame(message.bytes); return true;
     case Kind::Text: break;
     }
     if (const std::optional<rooms::Notice> notice = rooms::readNotice(message.bytes)) take(*notice);
+    return true;
 }
 
 void RoomLink::takeFrame(std::string_view frame) {
@@ -257,17 +268,26 @@ void RoomLink::send(std::span<const std::uint8_t> bytes) {
     if (!reconnection_.reconnecting()) paced(Kind::Binary, message);
 }
 
+// What the server said meanwhile (a ping to answer, the answer to one's own) is taken in whole
+// before the game is told nothing came: a game takes in its link's messages once a tick, and a
+// pong left behind a ping would wait for the next, counting a tick more on one side than on the
+// other. (A few dozen at most past the time, so that a server that talks on never holds it up.)
 platform::Link::Arrival RoomLink::receive(int ms) {
+    constexpr int kMostPastTheTime = 32;
     const auto end = now_() + milliseconds(ms);
-    for (bool first = true;; first = false) {
+    bool tookNothing = false;
+    for (int pastTheTime = 0;; ++pastTheTime) {
         if (!datagrams_.empty()) {
             Arrival arrival{Arrival::Kind::Datagram, std::move(datagrams_.front())};
             datagrams_.pop_front();
             return arrival;
         }
         if (!paired_) return {Arrival::Kind::Gone, {}};
-        if (!first && now_() >= end) return {};
-        pump(msBetween(now_(), end));
+        if (now_() < end)
+            pastTheTime = 0;
+        else if (tookNothing || pastTheTime > kMostPastTheTime)
+            return {};
+        tookNothing = !pump(msBetween(now_(), end));
     }
 }
 

@@ -119,8 +119,9 @@ private:
     // Asks for the place and waits for the server's answer.
     static Entry enter(std::unique_ptr<RoomLink> link, const KeepWaiting& keepWaiting,
                        std::optional<rooms::Refusal>* refused = nullptr);
-    // Takes in what the socket holds, waiting up to `ms`; pings when one is due.
-    void pump(int ms);
+    // Takes in a message of the socket's, waiting up to `ms` for one; pings when one is due.
+    // False when nothing came (or nothing more will, over this socket).
+    bool pump(int ms);
     // What the link sends, kept within the rate the server takes.
     void paced(platform::MessageSocket::Message::Kind kind, std::string_view bytes);
     void tell(const rooms::Request& request);
@@ -146,8 +147,8 @@ private:
     SeatHold held_;
     Reconnection reconnection_;
     bool paired_ = false;
-    bool dead_ = false;       // the socket closed, or the server refused
-    bool socketUp_ = true;    // (after a drop, till a new connection is up)
+    bool dead_ = false;        // the socket closed, or the server refused
+    bool socketUp_ = true;     // (after a drop, till a new connection is up)
     bool catchingUp_ = false;  // the log the server sends after `rejoined` or `watching`, up to `live`
     bool justLive_ = false;    // the last notice was `live`
     std::deque<std::vector<std::uint8_t>> datagrams_;  // the other player's, not yet received
