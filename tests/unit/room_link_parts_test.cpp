@@ -1,10 +1,11 @@
-// The room link's parts that stand alone: its pace against the room server's own count, and
-// what it sends again after a drop.
+// The room link's parts that stand alone: its pace against the room server's own count, what it
+// sends again after a drop, and its round trip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "server/limits.h"
 #include "session/resend_buffer.h"
 #include "session/room_pacer.h"
+#include "session/room_round_trip.h"
 
 namespace {
 
@@ -162,4 +164,51 @@ TEST(ResendBuffer, AGameStartedAgainKeepsItsOwnFromTheLog) {
     buffer.loggedOwn("b", false);
     EXPECT_FALSE(buffer.loggedTheirs());
     EXPECT_EQ(strings(buffer.unlogged()), (std::vector<std::string>{"c"}));
+}
+
+// Only the answer to a ping still out counts, once: a late answer to one forgotten (eight
+// later ones out since) or to one sent to a former guest says nothing of the line now.
+TEST(RoomRoundTrip, OnlyAnswersToPingsStillOutCount) {
+    Clock::time_point now{};
+    session::RoomRoundTrip trip;
+    trip.timeBy([&now] { return now; });
+    const std::optional<std::uint32_t> first = trip.due();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(trip.due()) << "one ping a second";
+    EXPECT_EQ(trip.msUntilDue(), 1000);
+    now += milliseconds(40);
+    trip.answered(*first);
+    EXPECT_EQ(trip.ms(), 40);
+    EXPECT_EQ(trip.varianceMs(), 20);
+    trip.answered(*first);  // (the same answer twice)
+    now += milliseconds(960);
+    const std::optional<std::uint32_t> second = trip.due();
+    ASSERT_TRUE(second);
+    now += milliseconds(120);
+    trip.answered(*second);
+    EXPECT_EQ(trip.ms(), 50) << "an eighth of the way to 120";
+
+    // Nine pings unanswered: the first of them is forgotten, the last still counts.
+    now += milliseconds(880);
+    std::vector<std::uint32_t> out;
+    for (int i = 0; i < 9; ++i, now += std::chrono::seconds(1)) {
+        const std::optional<std::uint32_t> ping = trip.due();
+        ASSERT_TRUE(ping) << i;
+        out.push_back(*ping);
+    }
+    trip.answered(out.front());
+    EXPECT_EQ(trip.ms(), 50);
+    trip.answered(out.back());
+    EXPECT_GT(trip.ms(), 50);
+
+    // A new other player: nothing measured yet, and a ping due at once; the last one's answers
+    // count no more.
+    const std::optional<std::uint32_t> before = trip.due();
+    ASSERT_TRUE(before);
+    trip.startAgain();
+    EXPECT_EQ(trip.ms(), 0);
+    EXPECT_EQ(trip.msUntilDue(), 0);
+    now += milliseconds(30);
+    trip.answered(*before);
+    EXPECT_EQ(trip.ms(), 0);
 }
