@@ -444,6 +444,9 @@ TEST_F(RoomLinkPaired, ASilentServerCountsAsADrop) {
     host->reconnectWith([] { return std::unique_ptr<platform::MessageSocket>(); });
     for (const auto end = now + 10s; now < end; now += 100ms) host->connected(0);
     EXPECT_FALSE(host->away().has_value());
+    // (Saying bye as they go, on the steady clock again: this test's clock goes with it.)
+    host->timeBy(Clock::now);
+    guest->timeBy(Clock::now);
 }
 
 // The seat held no longer: the waiting player is told the other did not come back; a link
