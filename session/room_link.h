@@ -20,20 +20,32 @@
 // It measures the round trip to the other player through the server (a ping of its own every
 // second, answered by the other player's link) and keeps the connection from falling silent
 // while a host waits; it keeps what it sends within the rate the server takes (pausing the
-// sender a moment, which only a game faster than real time meets). It reads a steady clock for that alone, never to
-// decide what the game does: it lies outside the deterministic line (HACKING.md).
+// sender a moment, which only a game faster than real time meets). It reads a steady clock for
+// that alone, never to decide what the game does: it lies outside the deterministic line
+// (HACKING.md).
+//
+// Its parts, each in a file of its own: its place in the room (session/room_entry.h), the round
+// trip (room_round_trip.h), the pace (room_pacer.h), what a drop may have lost
+// (resend_buffer.h), and taking the seat back and the seats held (room_reconnect.h).
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/link.h"
 #include "platform/message_socket.h"
 #include "rooms/protocol.h"
 #include "session/match_log.h"
+#include "session/resend_buffer.h"
+#include "session/room_entry.h"
+#include "session/room_pacer.h"
+#include "session/room_reconnect.h"
+#include "session/room_round_trip.h"
 
 namespace session {
 
@@ -73,9 +85,9 @@ public:
     // Leaves for good: `bye`, and the connection closed.
     ~RoomLink() override;
 
-    const std::string& code() const { return code_; }
+    const std::string& code() const { return entry_.code(); }
     // The seat's token, which takes the seat back.
-    const std::string& token() const { return token_; }
+    const std::string& token() const { return entry_.token(); }
     // This link's seat: 1 the host's, 2 the guest's, 0 a watcher.
     int seat() const;
     // What the room kept of the match when this link rejoined or began to watch (taken once).
@@ -103,13 +115,13 @@ public:
     int silenceLostAfterMs() const override;
 
 private:
-    RoomLink(std::unique_ptr<platform::MessageSocket> socket, std::string server);
-    // Waits for the server's answer to opening or joining.
+    RoomLink(std::unique_ptr<platform::MessageSocket> socket, std::string server, RoomEntry entry);
+    // Asks for the place and waits for the server's answer.
     static Entry enter(std::unique_ptr<RoomLink> link, const KeepWaiting& keepWaiting,
                        std::optional<rooms::Refusal>* refused = nullptr);
-    // Takes in what the socket holds, waiting up to `ms`; pings when one is due.
-    void pump(int ms);
-    void measure(std::uint32_t pong);
+    // Takes in a message of the socket's, waiting up to `ms` for one; pings when one is due.
+    // False when nothing came (or nothing more will, over this socket).
+    bool pump(int ms);
     // What the link sends, kept within the rate the server takes.
     void paced(platform::MessageSocket::Message::Kind kind, std::string_view bytes);
     void tell(const rooms::Request& request);
@@ -119,16 +131,30 @@ private:
     void tryAgain(int ms);
     void dropped();
     void giveUp();
+    // A seated player whose connection drops takes his seat back.
+    bool mayTakeBack() const;
 
     std::unique_ptr<platform::MessageSocket> socket_;
     std::string server_;
-    std::string code_, token_;
     std::string farewell_;
     Reconnect reconnect_;
     MatchLog log_;
-    // The implementation's state (pairing, pings, the round trip) is its own.
-    struct State;
-    std::unique_ptr<State> state_;
+    Now now_ = std::chrono::steady_clock::now;
+    RoomEntry entry_;
+    RoomRoundTrip roundTrip_;
+    RoomPacer pacer_ = RoomPacer::forRoomServer();
+    ResendBuffer resend_;
+    SeatHold held_;
+    Reconnection reconnection_;
+    bool paired_ = false;
+    bool dead_ = false;        // the socket closed, or the server refused
+    bool socketUp_ = true;     // (after a drop, till a new connection is up)
+    bool catchingUp_ = false;  // the log the server sends after `rejoined` or `watching`, up to `live`
+    bool justLive_ = false;    // the last notice was `live`
+    std::deque<std::vector<std::uint8_t>> datagrams_;  // the other player's, not yet received
+    int watchers_ = 0;
+    bool ended_ = false;
+    std::optional<rooms::Refusal> refusal_;  // what the server refused, last
 };
 
 }  // namespace session

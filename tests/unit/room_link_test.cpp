@@ -306,6 +306,34 @@ TEST_F(RoomLinkPaired, PingsAreAnsweredAndMeasureTheRoundTrip) {
     EXPECT_LT(host->roundTripMs(), before + 100);
 }
 
+// Two live games take in what their links hold once a tick, each at its own moment, and send
+// their tick's message first: the guest's tick a millisecond after the host's. Each link pings
+// the other once a second, and the server answers a moment later than the other player's tick,
+// so both see the same line: the round trips they measure agree, whichever pings first.
+TEST_F(RoomLinkPaired, TwoGamesTakingInOnceATickMeasureTheSameRoundTrip) {
+    using namespace std::chrono_literals;
+    Clock::time_point now = Clock::now();
+    host->timeBy([&now] { return now; });
+    guest->timeBy([&now] { return now; });
+    const auto tick = [](session::RoomLink& link) {
+        link.send(bytes({7}));
+        while (link.receive(0).kind == Arrival::Kind::Datagram) {
+        }
+    };
+    for (int ms = 0; ms < 10'000; ++ms, now += 1ms) {
+        if (ms % 33 == 0) tick(*host);
+        if (ms % 33 == 1) tick(*guest);
+    }
+    // Each takes in a message once a tick: the answer to its ping waits for the other's tick and
+    // then for its own, a tick in all.
+    EXPECT_NEAR(host->roundTripMs(), 33, 3);
+    EXPECT_NEAR(guest->roundTripMs(), 33, 3);
+    EXPECT_NEAR(host->roundTripMs(), guest->roundTripMs(), 3);
+    // (Saying bye as they go, on the steady clock again: this test's clock goes with it.)
+    host->timeBy(Clock::now);
+    guest->timeBy(Clock::now);
+}
+
 TEST_F(RoomLinkPaired, KeepsWithinTheRateTheServerTakes) {
     // The server takes 100 messages a second, with bursts of 200: 150 at once go out over half
     // a second or more, the first hundred at once.
@@ -416,6 +444,9 @@ TEST_F(RoomLinkPaired, ASilentServerCountsAsADrop) {
     host->reconnectWith([] { return std::unique_ptr<platform::MessageSocket>(); });
     for (const auto end = now + 10s; now < end; now += 100ms) host->connected(0);
     EXPECT_FALSE(host->away().has_value());
+    // (Saying bye as they go, on the steady clock again: this test's clock goes with it.)
+    host->timeBy(Clock::now);
+    guest->timeBy(Clock::now);
 }
 
 // The seat held no longer: the waiting player is told the other did not come back; a link
