@@ -151,6 +151,16 @@ void playMatch(tests::MemoryRooms& rooms, Side& host, Side& guest,
     hostThread.join();
 }
 
+// Whatever befell the line, both sides played the whole match, saw the same, and neither lost it.
+void expectTheMatchWentOn(const Side& host, const Side& guest) {
+    EXPECT_EQ(host.status, 0) << host.err.str();
+    EXPECT_EQ(guest.status, 0) << guest.err.str();
+    EXPECT_EQ(looks(host.out.str()), looks(guest.out.str()));
+    EXPECT_EQ(looks(guest.out.str()).size(), 4u) << guest.out.str();
+    EXPECT_EQ(host.out.str().find("lost"), std::string::npos) << host.out.str();
+    EXPECT_EQ(guest.out.str().find("lost"), std::string::npos) << guest.out.str();
+}
+
 TEST(NetworkFlow, TwoPlayersMeetInARoomAndPlayOneMatch) {
     tests::MemoryRooms rooms;
     Side host(rooms, kHostScript), guest(rooms, kGuestScript);
@@ -242,12 +252,8 @@ TEST(NetworkFlow, AConnectionDroppedByTheServerIsTakenBack) {
         std::this_thread::sleep_for(1500ms);
         rooms.drop(guestLine, "too many messages");
     });
-    EXPECT_EQ(host.status, 0) << host.err.str();
-    EXPECT_EQ(guest.status, 0) << guest.err.str();
+    expectTheMatchWentOn(host, guest);
     EXPECT_GE(rooms.connections(), 3u) << "the guest never connected again";
-    EXPECT_EQ(looks(host.out.str()), looks(guest.out.str()));
-    EXPECT_EQ(looks(guest.out.str()).size(), 4u) << guest.out.str();
-    EXPECT_EQ(guest.out.str().find("lost"), std::string::npos) << guest.out.str();
     EXPECT_TRUE(host.out.str().ends_with("left\n")) << host.out.str();
 }
 
@@ -265,12 +271,7 @@ TEST(NetworkFlow, AMachineFrozenForTenSecondsIsWaitedFor) {
         std::this_thread::sleep_for(7s);
         rooms.freeze(guestLine, false);
     });
-    EXPECT_EQ(host.status, 0) << host.err.str();
-    EXPECT_EQ(guest.status, 0) << guest.err.str();
-    EXPECT_EQ(looks(host.out.str()), looks(guest.out.str()));
-    EXPECT_EQ(looks(guest.out.str()).size(), 4u) << guest.out.str();
-    EXPECT_EQ(host.out.str().find("lost"), std::string::npos) << host.out.str();
-    EXPECT_EQ(guest.out.str().find("lost"), std::string::npos) << guest.out.str();
+    expectTheMatchWentOn(host, guest);
 }
 
 // The room server stops for 8 s in mid-match, every connection still open: both sides wait for
@@ -284,12 +285,7 @@ TEST(NetworkFlow, AServerStoppedForEightSecondsIsWaitedFor) {
         std::this_thread::sleep_for(8s);
         rooms.stop(false);
     });
-    EXPECT_EQ(host.status, 0) << host.err.str();
-    EXPECT_EQ(guest.status, 0) << guest.err.str();
-    EXPECT_EQ(looks(host.out.str()), looks(guest.out.str()));
-    EXPECT_EQ(looks(guest.out.str()).size(), 4u) << guest.out.str();
-    EXPECT_EQ(host.out.str().find("lost"), std::string::npos) << host.out.str();
-    EXPECT_EQ(guest.out.str().find("lost"), std::string::npos) << guest.out.str();
+    expectTheMatchWentOn(host, guest);
 }
 
 // A watcher comes in mid-match: it says so, catches up, sees what the players see, sends
