@@ -119,6 +119,11 @@ public:
         std::lock_guard lock(mutex_);
         return last_;
     }
+    // Whether the connection's player was ever paired with another in a room.
+    bool paired(server::ConnectionId id) const {
+        std::lock_guard lock(mutex_);
+        return table_.hasPlayed(id);
+    }
     std::size_t rooms() const {
         std::lock_guard lock(mutex_);
         return table_.rooms();

@@ -143,8 +143,9 @@ void playMatch(tests::MemoryRooms& rooms, Side& host, Side& guest,
     const std::string code = codeOf(host);
     std::thread guestThread([&] { guest.play(code); });
     if (meanwhile) {
-        // (The host's connection is the first, the guest's the second.)
-        while (rooms.connections() < 2) std::this_thread::sleep_for(10ms);
+        // (The host's connection is the first, the guest's the second.) What befalls the line
+        // does so once the two are paired, however slowly the machine runs.
+        while (!rooms.paired(2)) std::this_thread::sleep_for(10ms);
         meanwhile(2);
     }
     guestThread.join();
