@@ -115,15 +115,16 @@ expect_game_runs() {  # what
   fail "$1: the game ended with status $GAME_STATUS"
 }
 
-# Waits up to $1 seconds for the game to end by itself; fails unless it does so, with status 0.
-expect_game_ends() {  # seconds what
+# Waits up to $1 seconds for the game to end by itself; fails unless it does so, with status 0
+# (or the one given).
+expect_game_ends() {  # seconds what [status]
   local tries=$(($1 * 20))
   while kill -0 "$GAME_PID" 2>/dev/null; do
     [ $((tries -= 1)) -ge 0 ] || fail "$2 did not end the game within $1 s"
     sleep 0.05
   done
   reap_game
-  [ "$GAME_STATUS" -eq 0 ] || fail "the game ended with status $GAME_STATUS"
+  [ "$GAME_STATUS" -eq "${3:-0}" ] || fail "$2: the game ended with status $GAME_STATUS, not ${3:-0}"
 }
 
 # The game has ended: its status into GAME_STATUS.

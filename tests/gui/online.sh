@@ -152,12 +152,6 @@ lonely_code=$(room_code)
 [ -n "$lonely_code" ] && [ ! -e "$WORK/.local/state/blixo-blaxo/rooms/$lonely_code.host" ] ||
   fail "a token was kept for the expired room $lonely_code"
 GAME_PID=$lonely
-end=$((SECONDS + 8))
-while kill -0 "$lonely" 2>/dev/null; do
-  [ $SECONDS -lt $end ] || fail "the window of the expired room did not close within 8 s"
-  sleep 0.1
-done
-reap_game
-[ "$GAME_STATUS" -eq 1 ] || fail "the game whose room expired ended with status $GAME_STATUS, not 1"
+expect_game_ends 8 "the notice of the expired room" 1
 
 echo "online window checks passed"

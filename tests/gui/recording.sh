@@ -90,13 +90,8 @@ step "and the game goes on without it"
 to_match
 play_both 2
 xdotool key Escape
-end=$((SECONDS + 5))
-while kill -0 "$GAME_PID" 2>/dev/null; do
-  [ $SECONDS -lt $end ] || fail "Escape did not end the game"
-  sleep 0.05
-done
-reap_game
-[ "$GAME_STATUS" -eq 1 ] || fail "status $GAME_STATUS, not 1, for a recording asked for and not written"
+# (Status 1: a recording asked for and not written.)
+expect_game_ends 5 "Escape" 1
 [ "$(wc -l <"$GAME_ERR")" -eq 1 ] || fail "not one line: $(cat "$GAME_ERR")"
 
 step "a recording game killed in mid-match"
