@@ -67,9 +67,15 @@ step "Escape leaves a replay"
 start_game "$game" --replay "$WORK/match.rec"
 wait_for_match "$WORK/replay.png" 15
 xdotool key Escape
-# (The replay left on would run over 25 s more; a loaded machine may take seconds to close the
-# window under the sanitizers.)
-expect_game_ends 10 "Escape"
+# The replay says at once that it was left (one left on would run over 25 s more, and end with
+# its verdict instead); the program's own end may then take a loaded machine a while under the
+# sanitizers, which check its memory as it goes.
+end=$((SECONDS + 10))
+until grep -q "^blixo-blaxo: replay left at pass [0-9]*; it agreed until then$" "$GAME_ERR"; do
+  [ $SECONDS -lt $end ] || fail "Escape did not leave the replay within 10 s: $(cat "$GAME_ERR")"
+  sleep 0.05
+done
+expect_game_ends 30 "Escape"
 [ "$(wc -l <"$GAME_ERR")" -eq 1 ] || fail "not one line on leaving: $(cat "$GAME_ERR")"
 
 step "a recording that cannot be written is told of at once"
