@@ -17,20 +17,7 @@ namespace {
 using platform::headless::printable;
 const char* const kUsage = "usage: blixo-scenario [FILE] | --record RECORDING [FILE] | --replay RECORDING [--update]\n";
 
-// Opens a script named on the command line; false (and an error line) when it cannot be read.
-bool openScript(const std::string& path, std::ifstream& file, std::ostream& err) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        err << "blixo-scenario: cannot read " << printable(path) << ": it is a folder\n";
-        return false;
-    }
-    file.open(path);
-    if (!file) {
-        err << "blixo-scenario: cannot read " << printable(path) << "\n";
-        return false;
-    }
-    return true;
-}
+
 
 // Runs the game under a replay headlessly, as fast as it can; returns the exit status.
 int runReplay(Game& game, session::Replay& replay, const std::string& name, std::ostream& out, std::ostream& err,
@@ -58,6 +45,20 @@ int runReplay(Game& game, session::Replay& replay, const std::string& name, std:
 }
 
 }  // namespace
+
+bool openScript(const std::string& path, std::ifstream& file, std::ostream& err) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        err << "blixo-scenario: cannot read " << printable(path) << ": it is a folder\n";
+        return false;
+    }
+    file.open(path);
+    if (!file) {
+        err << "blixo-scenario: cannot read " << printable(path) << "\n";
+        return false;
+    }
+    return true;
+}
 
 platform::headless::Program scriptProgram(Game& game) {
     platform::headless::Program program;

@@ -2,6 +2,7 @@
 // Ties the game to the scenario driver: the screens, hand-over variables, start and steps
 // that a script sees, recordings of its runs and their replays, and the driver's command line.
 #include <cstdint>
+#include <fstream>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "screens/game.h"
 
 platform::headless::Program scriptProgram(Game& game);
+
+// Opens a script named on the driver's command line; false (and its error line) when it cannot
+// be read.
+bool openScript(const std::string& path, std::ifstream& file, std::ostream& err);
 
 // Runs the game under `script` as the driver does and records the run into `recording`;
 // returns the exit status.

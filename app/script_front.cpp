@@ -155,23 +155,12 @@ std::optional<int> portOf(const std::string& word) {
     return port;
 }
 
-// The script named on the command line, or standard input; nothing (the error told) when it
-// cannot be read.
-std::istream* openScript(const std::vector<std::string>& args, std::size_t at, std::ifstream& file, std::istream& in,
-                         std::ostream& err) {
-    if (args.size() <= at) return &in;
-    file.open(args[at]);
-    if (file) return &file;
-    err << "blixo-scenario: cannot read " << printable(args[at]) << "\n";
-    return nullptr;
-}
-
 int playAt(const play::Place& place, const std::vector<std::string>& args, std::size_t scriptAt, std::istream& in,
            std::ostream& out, std::ostream& err) {
+    // The script named on the command line, or standard input.
     std::ifstream file;
-    std::istream* script = openScript(args, scriptAt, file, in, err);
-    if (!script) return 2;
-    ScriptFront front(*script, out, err);
+    if (args.size() > scriptAt && !openScript(args[scriptAt], file, err)) return 2;
+    ScriptFront front(args.size() > scriptAt ? static_cast<std::istream&>(file) : in, out, err);
     return playNetworkScenario(front, place);
 }
 
